@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every test on a fresh machine: installs missing packages, configures,
+# builds and runs the tests, then repeats them under ASan+UBSan and under TSan.
+#   scripts/test.sh            everything
+#   scripts/test.sh --quick    the plain build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_suite() {   # dir, sanitizer, ctest label regex
+  local dir=$1 san=$2 labels=$3
+  cmake -S . -B "$dir" -DFPTR_SANITIZE="$san" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${labels:+-L "$labels"})
+}
+
+echo "== build and test (build/)"
+run_suite build "" ""
+[ "${1:-}" = "--quick" ] && exit 0
+echo "== ASan+UBSan (build-asan/)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan "address,undefined" ""
+echo "== TSan (build-tsan/)"
+TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan "thread" "platform|device|core|fiscal|dataservices"
+echo "== all tests passed"

@@ -1,0 +1,145 @@
+#pragma once
+// COPOSFiscalPrinter: the OPOS FiscalPrinter service object.
+//
+// One instance serves one opened device. Its interface methods are the 81 methods of
+// IOPOSFiscalPrinter, in interface order; each returns the COM success code (0) and
+// leaves the OPOS outcome in pRC (when given) and in the ResultCode property.
+// The methods live in the folder of their subsystem: core/ (properties, configuration,
+// lifecycle, results, callbacks, asynchronous output, logs, encoding), fiscal/ (receipts,
+// items, totals, reports, queries, setup) and dataservices/ (DirectIO and the PC files).
+//
+// Lifetime is reference counted as for a COM object: Create() returns an instance with one
+// reference; Release() of the last reference runs the destruction steps.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "core/opos_constants.h"
+#include "core/pidx.h"
+#include "platform/control_object.h"
+#include "platform/platform.h"
+
+namespace fptr {
+
+class COPOSFiscalPrinter {
+ public:
+  static COPOSFiscalPrinter* Create(Platform& platform = DefaultPlatform());
+  uint32_t AddRef();
+  uint32_t Release();
+
+  // ---- IOPOSFiscalPrinter, in interface order -------------------------------------------
+  int32_t COFreezeEvents(int32_t Freeze, int32_t* pRC);  // DISPID 0
+  int32_t GetPropertyNumber(int32_t PropIndex, int32_t* pNumber);  // DISPID 1
+  int32_t SetPropertyNumber(int32_t PropIndex, int32_t Number);  // DISPID 2
+  int32_t GetPropertyString(int32_t PropIndex, std::u16string* pString);  // DISPID 3
+  int32_t SetPropertyString(int32_t PropIndex, const std::u16string& String);  // DISPID 4
+  int32_t OpenService(const std::u16string& DeviceClass, const std::u16string& DeviceName, ControlObject* pDispatch, int32_t* pRC);  // DISPID 5
+  int32_t CheckHealth(int32_t Level, int32_t* pRC);  // DISPID 31
+  int32_t ClaimDevice(int32_t Timeout, int32_t* pRC);  // DISPID 32
+  int32_t ClearOutput(int32_t* pRC);  // DISPID 34
+  int32_t Close(int32_t* pRC);  // DISPID 35
+  int32_t DirectIO(int32_t Command, int32_t* pData, std::u16string* pString, int32_t* pRC);  // DISPID 36
+  int32_t Open(const std::u16string& DeviceName, int32_t* pRC);  // DISPID 37
+  int32_t ReleaseDevice(int32_t* pRC);  // DISPID 38
+  int32_t GetOpenResult(int32_t* pRC);  // DISPID 49
+  int32_t BeginFiscalDocument(int32_t DocumentAmount, int32_t* pRC);  // DISPID 140
+  int32_t BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC);  // DISPID 141
+  int32_t BeginFixedOutput(int32_t Station, int32_t DocumentType, int32_t* pRC);  // DISPID 142
+  int32_t BeginInsertion(int32_t Timeout, int32_t* pRC);  // DISPID 143
+  int32_t BeginItemList(int32_t VatID, int32_t* pRC);  // DISPID 144
+  int32_t BeginNonFiscal(int32_t* pRC);  // DISPID 145
+  int32_t BeginRemoval(int32_t Timeout, int32_t* pRC);  // DISPID 146
+  int32_t BeginTraining(int32_t* pRC);  // DISPID 147
+  int32_t ClearError(int32_t* pRC);  // DISPID 148
+  int32_t EndFiscalDocument(int32_t* pRC);  // DISPID 149
+  int32_t EndFiscalReceipt(int32_t PrintHeader, int32_t* pRC);  // DISPID 150
+  int32_t EndFixedOutput(int32_t* pRC);  // DISPID 151
+  int32_t EndInsertion(int32_t* pRC);  // DISPID 152
+  int32_t EndItemList(int32_t* pRC);  // DISPID 153
+  int32_t EndNonFiscal(int32_t* pRC);  // DISPID 154
+  int32_t EndRemoval(int32_t* pRC);  // DISPID 155
+  int32_t EndTraining(int32_t* pRC);  // DISPID 156
+  int32_t GetData(int32_t DataItem, int32_t* OptArgs, std::u16string* Data, int32_t* pRC);  // DISPID 157
+  int32_t GetDate(std::u16string* Date, int32_t* pRC);  // DISPID 158
+  int32_t GetTotalizer(int32_t VatID, int32_t OptArgs, std::u16string* Data, int32_t* pRC);  // DISPID 159
+  int32_t GetVatEntry(int32_t VatID, int32_t OptArgs, int32_t* VatRate, int32_t* pRC);  // DISPID 160
+  int32_t PrintDuplicateReceipt(int32_t* pRC);  // DISPID 161
+  int32_t PrintFiscalDocumentLine(const std::u16string& DocumentLine, int32_t* pRC);  // DISPID 162
+  int32_t PrintFixedOutput(int32_t DocumentType, int32_t LineNumber, const std::u16string& Data, int32_t* pRC);  // DISPID 163
+  int32_t PrintNormal(int32_t Station, const std::u16string& Data, int32_t* pRC);  // DISPID 164
+  int32_t PrintPeriodicTotalsReport(const std::u16string& Date1, const std::u16string& Date2, int32_t* pRC);  // DISPID 165
+  int32_t PrintPowerLossReport(int32_t* pRC);  // DISPID 166
+  int32_t PrintRecItem(const std::u16string& Description, int64_t Price, int32_t Quantity, int32_t VatInfo, int64_t UnitPrice, const std::u16string& UnitName, int32_t* pRC);  // DISPID 167
+  int32_t PrintRecItemAdjustment(int32_t AdjustmentType, const std::u16string& Description, int64_t Amount, int32_t VatInfo, int32_t* pRC);  // DISPID 168
+  int32_t PrintRecMessage(const std::u16string& Message, int32_t* pRC);  // DISPID 169
+  int32_t PrintRecNotPaid(const std::u16string& Description, int64_t Amount, int32_t* pRC);  // DISPID 170
+  int32_t PrintRecRefund(const std::u16string& Description, int64_t Amount, int32_t VatInfo, int32_t* pRC);  // DISPID 171
+  int32_t PrintRecSubtotal(int64_t Amount, int32_t* pRC);  // DISPID 172
+  int32_t PrintRecSubtotalAdjustment(int32_t AdjustmentType, const std::u16string& Description, int64_t Amount, int32_t* pRC);  // DISPID 173
+  int32_t PrintRecTotal(int64_t Total, int64_t Payment, const std::u16string& Description, int32_t* pRC);  // DISPID 174
+  int32_t PrintRecVoid(const std::u16string& Description, int32_t* pRC);  // DISPID 175
+  int32_t PrintRecVoidItem(const std::u16string& Description, int64_t Amount, int32_t Quantity, int32_t AdjustmentType, int64_t Adjustment, int32_t VatInfo, int32_t* pRC);  // DISPID 176
+  int32_t PrintReport(int32_t ReportType, const std::u16string& StartNum, const std::u16string& EndNum, int32_t* pRC);  // DISPID 177
+  int32_t PrintXReport(int32_t* pRC);  // DISPID 178
+  int32_t PrintZReport(int32_t* pRC);  // DISPID 179
+  int32_t ResetPrinter(int32_t* pRC);  // DISPID 180
+  int32_t SetDate(const std::u16string& Date, int32_t* pRC);  // DISPID 181
+  int32_t SetHeaderLine(int32_t LineNumber, const std::u16string& Text, int32_t DoubleWidth, int32_t* pRC);  // DISPID 182
+  int32_t SetPOSID(const std::u16string& POSID, const std::u16string& CashierID, int32_t* pRC);  // DISPID 183
+  int32_t SetStoreFiscalID(const std::u16string& ID, int32_t* pRC);  // DISPID 184
+  int32_t SetTrailerLine(int32_t LineNumber, const std::u16string& Text, int32_t DoubleWidth, int32_t* pRC);  // DISPID 185
+  int32_t SetVatTable(int32_t* pRC);  // DISPID 186
+  int32_t SetVatValue(int32_t VatID, const std::u16string& VatValue, int32_t* pRC);  // DISPID 187
+  int32_t VerifyItem(const std::u16string& ItemName, int32_t VatID, int32_t* pRC);  // DISPID 188
+  int32_t PrintRecCash(int64_t Amount, int32_t* pRC);  // DISPID 189
+  int32_t PrintRecItemFuel(const std::u16string& Description, int64_t Price, int32_t Quantity, int32_t VatInfo, int64_t UnitPrice, const std::u16string& UnitName, int64_t SpecialTax, const std::u16string& SpecialTaxName, int32_t* pRC);  // DISPID 190
+  int32_t PrintRecItemFuelVoid(const std::u16string& Description, int64_t Price, int32_t VatInfo, int64_t SpecialTax, int32_t* pRC);  // DISPID 191
+  int32_t PrintRecPackageAdjustment(int32_t AdjustmentType, const std::u16string& Description, const std::u16string& VatAdjustment, int32_t* pRC);  // DISPID 192
+  int32_t PrintRecPackageAdjustVoid(int32_t AdjustmentType, const std::u16string& VatAdjustment, int32_t* pRC);  // DISPID 193
+  int32_t PrintRecRefundVoid(const std::u16string& Description, int64_t Amount, int32_t VatInfo, int32_t* pRC);  // DISPID 194
+  int32_t PrintRecSubtotalAdjustVoid(int32_t AdjustmentType, int64_t Amount, int32_t* pRC);  // DISPID 195
+  int32_t PrintRecTaxID(const std::u16string& TaxID, int32_t* pRC);  // DISPID 196
+  int32_t SetCurrency(int32_t NewCurrency, int32_t* pRC);  // DISPID 197
+  int32_t ResetStatistics(const std::u16string& StatisticsBuffer, int32_t* pRC);  // DISPID 41
+  int32_t RetrieveStatistics(std::u16string* pStatisticsBuffer, int32_t* pRC);  // DISPID 42
+  int32_t UpdateStatistics(const std::u16string& StatisticsBuffer, int32_t* pRC);  // DISPID 43
+  int32_t CompareFirmwareVersion(const std::u16string& FirmwareFileName, int32_t* pResult, int32_t* pRC);  // DISPID 46
+  int32_t UpdateFirmware(const std::u16string& FirmwareFileName, int32_t* pRC);  // DISPID 47
+  int32_t PrintRecItemAdjustmentVoid(int32_t AdjustmentType, const std::u16string& Description, int64_t Amount, int32_t VatInfo, int32_t* pRC);  // DISPID 199
+  int32_t PrintRecItemVoid(const std::u16string& Description, int64_t Price, int32_t Quantity, int32_t VatInfo, int64_t UnitPrice, const std::u16string& UnitName, int32_t* pRC);  // DISPID 198
+  int32_t PrintRecItemRefund(const std::u16string& Description, int64_t Amount, int32_t Quantity, int32_t VatInfo, int64_t UnitAmount, const std::u16string& UnitName, int32_t* pRC);  // DISPID 200
+  int32_t PrintRecItemRefundVoid(const std::u16string& Description, int64_t Amount, int32_t Quantity, int32_t VatInfo, int64_t UnitAmount, const std::u16string& UnitName, int32_t* pRC);  // DISPID 201
+
+  // ---- Internal operations (used across subsystems and by tests) -------------------------
+  Platform& platform() { return platform_; }
+
+  // core: result steps
+  void ReportSuccess(int32_t* pRC);
+  void ReportError(int32_t* pRC, int32_t code);
+  void ReportExtendedError(int32_t* pRC, int32_t ext);
+
+  // core: the remaining internal operations of each subsystem follow, one block each.
+
+ private:
+  explicit COPOSFiscalPrinter(Platform& platform);
+  ~COPOSFiscalPrinter();
+  COPOSFiscalPrinter(const COPOSFiscalPrinter&) = delete;
+  COPOSFiscalPrinter& operator=(const COPOSFiscalPrinter&) = delete;
+
+  Platform& platform_;
+  std::atomic<uint32_t> refCount_{1};
+
+  // ---- core: property store --------------------------------------------------------------
+
+  // ---- core: configuration ---------------------------------------------------------------
+
+  // ---- core: lifecycle and status monitors -----------------------------------------------
+
+  // ---- core: callbacks and asynchronous output --------------------------------------------
+
+  // ---- fiscal ----------------------------------------------------------------------------
+
+  // ---- dataservices ----------------------------------------------------------------------
+};
+
+}  // namespace fptr

@@ -1,0 +1,35 @@
+#pragma once
+// SerialPort seam: one serial line with the fiscal printer's line settings
+// (8 data bits, no parity, one stop bit, no flow control, RTS raised only while writing).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fptr {
+
+class SerialPort {
+ public:
+  // Open failures as the serial link reports them to its callers.
+  enum class OpenError { kNone = 0, kNotFound = 2, kBusy = 5 };
+
+  virtual ~SerialPort() = default;
+  // Opens the device path with the line settings at baudRate. On failure *error
+  // tells whether the port does not exist or is busy / unusable.
+  virtual bool Open(const std::string& path, uint32_t baudRate, OpenError* error) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Writes the whole block with RTS raised, waits until the bytes have left the port and
+  // drops RTS. The write gives up after 2000 ms plus 10 ms per byte.
+  virtual bool Write(const uint8_t* data, size_t count) = 0;
+  // Bytes waiting to be read now; also clears any line error. -1 when closed or failing.
+  virtual int32_t QueuedBytes() = 0;
+  // Reads at most maximum of the bytes already waiting; never blocks. Returns the count.
+  virtual size_t Read(uint8_t* buffer, size_t maximum) = 0;
+  // Blocks until a byte is readable or timeoutMs have passed; true when a byte is readable.
+  // This is the only way the protocol logic waits for the device.
+  virtual bool WaitReadable(uint32_t timeoutMs) = 0;
+  // Throws away everything queued in both directions.
+  virtual void Purge() = 0;
+};
+
+}  // namespace fptr
