@@ -16,6 +16,7 @@
 
 #include "core/opos_constants.h"
 #include "core/pidx.h"
+#include "device/vorn_fp.h"
 #include "platform/control_object.h"
 #include "platform/platform.h"
 
@@ -113,6 +114,16 @@ class COPOSFiscalPrinter {
   // ---- Internal operations (used across subsystems and by tests) -------------------------
   Platform& platform() { return platform_; }
 
+  // The device protocol object with its serial line, made from the platform's clock and a
+  // new serial port of the platform.
+  CVornFP fp;
+
+  // core: property store. The value GetPropertyNumber gives (0 for an index outside both
+  // tables), for internal readers that want a plain value.
+  int32_t PropertyNumber(int32_t PropIndex);
+  // The text GetPropertyString gives.
+  std::u16string PropertyString(int32_t PropIndex);
+
   // core: result steps
   void ReportSuccess(int32_t* pRC);
   void ReportError(int32_t* pRC, int32_t code);
@@ -130,6 +141,44 @@ class COPOSFiscalPrinter {
   std::atomic<uint32_t> refCount_{1};
 
   // ---- core: property store --------------------------------------------------------------
+  // Numeric properties in two tables indexed by PIDX (0..505 and 16000..16556). Every entry
+  // is one atomic 32-bit value: the calling thread, the status monitor and output completion
+  // tasks read and write them without a lock.
+  static constexpr int32_t kCommonNumberFirst = 0;
+  static constexpr int32_t kCommonNumberLast = 505;
+  static constexpr int32_t kFiscalNumberFirst = 16000;
+  static constexpr int32_t kFiscalNumberLast = 16556;
+  // String slots, indexed by PIDX (1000000..1000004 and 1016000..1016008); an empty text is
+  // an empty slot. Used only from the calling thread.
+  static constexpr int32_t kCommonStringFirst = 1000000;
+  static constexpr int32_t kCommonStringLast = 1000004;
+  static constexpr int32_t kFiscalStringFirst = 1016000;
+  static constexpr int32_t kFiscalStringLast = 1016008;
+  static constexpr size_t kCommonStringCount = kCommonStringLast - kCommonStringFirst + 1;
+  static constexpr size_t kFiscalStringCount = kFiscalStringLast - kFiscalStringFirst + 1;
+
+  std::atomic<int32_t> commonNumbers_[kCommonNumberLast - kCommonNumberFirst + 1];
+  std::atomic<int32_t> fiscalNumbers_[kFiscalNumberLast - kFiscalNumberFirst + 1];
+  std::u16string stringSlots_[kCommonStringCount + kFiscalStringCount];
+  // The device name given to OpenService (up to 255 characters); PIDX_DeviceName reads it.
+  std::u16string deviceNameText_;
+  // Cached texts of the computed string properties: the device's identification and the
+  // PredefinedPaymentLines text (filled at claim time or from the configuration).
+  std::u16string deviceIdentification_;
+  std::u16string predefinedPaymentLinesText_;
+
+  // The table entry of an index, or nullptr outside both tables.
+  std::atomic<int32_t>* NumberEntry(int32_t PropIndex);
+  // The string slot of an index, or nullptr outside both ranges.
+  std::u16string* StringSlot(int32_t PropIndex);
+  // The indexes whose reads are computed or whose writes have side effects. The accessors
+  // call these hooks; computed_properties.cpp defines them.
+  // Runs before a nonzero DeviceEnabled is stored.
+  void OnEnableDevice();
+  // The value of RemainingFiscalMemory at a read; the accessor stores it and returns it.
+  int32_t ComputeRemainingFiscalMemory();
+  // The text of DeviceDescription, ServiceObjectDescription or PredefinedPaymentLines.
+  std::u16string ComputedString(int32_t PropIndex);
 
   // ---- core: configuration ---------------------------------------------------------------
 
