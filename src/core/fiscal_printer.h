@@ -16,6 +16,7 @@
 
 #include "core/opos_constants.h"
 #include "core/pidx.h"
+#include "dataservices/document_data.h"
 #include "device/vorn_fp.h"
 #include "platform/control_object.h"
 #include "platform/platform.h"
@@ -181,14 +182,78 @@ class COPOSFiscalPrinter {
   std::u16string ComputedString(int32_t PropIndex);
 
   // ---- core: configuration ---------------------------------------------------------------
+ public:
+  // Operation log file (OpLogFile); empty = no log. The log switches itself off by emptying it.
+  std::u16string opLogPath;
+ private:
 
   // ---- core: lifecycle and status monitors -----------------------------------------------
+ public:
+  // The device sends automatic status blocks of its own (decided by ClaimDevice).
+  std::atomic<bool> AutoStatusDevice{false};
+ private:
 
   // ---- core: callbacks and asynchronous output --------------------------------------------
+ public:
+  // An OPOS outcome: ResultCode and, when rc is OPOS_E_EXTENDED, ResultCodeExtended.
+  struct OposResult {
+    int32_t rc = 0;
+    int32_t ext = 0;
+  };
+  // One asynchronous output waiting for its event.
+  struct OutputCompletion {
+    COPOSFiscalPrinter* so = nullptr;  // holds one reference until the task ends
+    int32_t rc = 0;
+    int32_t ext = 0;
+    int32_t outputId = 0;
+  };
+  // HRESULT of a callback when no control object is attached (E_POINTER).
+  static constexpr int32_t kHrNoControlObject = static_cast<int32_t>(0x80004003);
+
+  // Device result code -> OPOS result; records the first failure in fp.lastDeviceError.
+  OposResult MapDeviceResult(int32_t result);
+  // MapDeviceResult, then ReportExtendedError (rc 114) or ReportError (any other rc).
+  void ReportDeviceResult(int32_t* pRC, int32_t result);
+  // 114 with 203/202/201 for receipt paper out, journal paper out or cover open (handled,
+  // true); otherwise out->rc := fallback and false. out->ext is left alone in that case.
+  bool CheckPaperAndCover(int32_t fallback, OposResult* out);
+  // Cover and paper bits of the four status bytes -> properties and StatusUpdate events.
+  void ApplyDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3);
+  // Calls a control-object method by name: fresh name lookup, then the call. Returns the
+  // HRESULT of the failed lookup or of the call.
+  int32_t InvokeControlObject(const std::u16string& name, ControlObjectArg* args, size_t count);
+  void FireStatusUpdate(int32_t Data);
+  void FireOutputComplete(int32_t OutputID);
+  // Sets State to OPOS_S_ERROR once the name lookup is done, whatever its outcome.
+  int32_t FireError(int32_t ResultCode, int32_t ResultCodeExtended, int32_t* ErrorResponse);
+  void FireDirectIO(int32_t EventNumber, int32_t* pData, std::u16string* pString);
+
+  // Last step of every output method: reports rc/ext directly, or with AsyncMode set answers
+  // success at once and delivers the outcome as an event 100 ms later on its own thread.
+  void CompleteOutput(int32_t* pRC, int32_t rc, int32_t ext);
+  // Body of the completion thread; releases the record's reference when done.
+  static void OutputCompletionTask(OutputCompletion record);
+  // Completion threads of all service objects that have not finished yet.
+  static int RunningOutputTasks();
+  // Blocks until no completion thread runs or timeoutMs of real time passed; true when none runs.
+  static bool WaitForOutputTasks(uint32_t timeoutMs);
+
+  // Appends "<local time>\t<DeviceName>\t<message>" to the operation log, the message being
+  // format applied to the arguments (printf rules). Never fails the caller.
+  [[gnu::format(printf, 2, 3)]] void LogOperation(const char* format, ...);
+
+  // The control object's dispatch, stored by OpenService; borrowed, never reference counted.
+  // Atomic because the monitor and completion threads read it.
+  std::atomic<ControlObject*> controlObject{nullptr};
+ private:
 
   // ---- fiscal ----------------------------------------------------------------------------
 
   // ---- dataservices ----------------------------------------------------------------------
+ public:
+  // Values set through DirectIO for the next documents; they live as long as the object.
+  DocumentData documentData;
+  void ClearDocumentData();
 };
 
 }  // namespace fptr

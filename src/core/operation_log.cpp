@@ -1,0 +1,120 @@
+// The operation log: one text line per completed fiscal operation, appended to the file
+// that OpLogFile names. The file is opened for each line and closed again. A missing folder
+// switches the log off until the next OpenService; any other failure loses only that line.
+// Nothing here ever fails the operation being logged.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "core/fiscal_printer.h"
+
+#ifdef _WIN32
+#include <share.h>
+#endif
+
+namespace fptr {
+
+namespace {
+
+// UTF-16 -> UTF-8, for the file name on POSIX and for a device name the platform's code
+// page cannot convert. Unpaired surrogates become U+FFFD.
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Opens the log for appending, denying other writers while it is open where the platform
+// can. Lines end in CR LF on disk on every platform.
+FILE* OpenForAppend(const std::u16string& path) {
+#ifdef _WIN32
+  return _wfsopen(reinterpret_cast<const wchar_t*>(path.c_str()), L"at", _SH_DENYWR);
+#else
+  return std::fopen(Utf8(path).c_str(), "ab");
+#endif
+}
+
+#ifdef _WIN32
+constexpr const char* kLineEnd = "\n";  // text mode adds the CR
+#else
+constexpr const char* kLineEnd = "\r\n";
+#endif
+
+// Appends printf-formatted text to out.
+void AppendFormatted(std::string* out, const char* format, va_list args) {
+  va_list sizing;
+  va_copy(sizing, args);
+  const int length = std::vsnprintf(nullptr, 0, format, sizing);
+  va_end(sizing);
+  if (length <= 0) return;
+  const size_t start = out->size();
+  out->resize(start + static_cast<size_t>(length) + 1);
+  std::vsnprintf(out->data() + start, static_cast<size_t>(length) + 1, format, args);
+  out->resize(start + static_cast<size_t>(length));
+}
+
+}  // namespace
+
+void COPOSFiscalPrinter::LogOperation(const char* format, ...) {
+  if (opLogPath.empty()) return;
+  FILE* file = OpenForAppend(opLogPath);
+  if (file == nullptr) {
+    if (errno == ENOENT) opLogPath.clear();
+    return;
+  }
+
+  // The whole line is built first and written with one call, so that two objects logging
+  // to the same file never interleave within a line.
+  const LocalTime t = platform().clock->Local();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02d\t", static_cast<unsigned>(t.year),
+                static_cast<unsigned>(t.month), static_cast<unsigned>(t.day), static_cast<unsigned>(t.hour),
+                static_cast<unsigned>(t.minute), t.second);
+  std::string line = stamp;
+
+  std::u16string deviceName;
+  GetPropertyString(PIDX_DeviceName, &deviceName);
+  std::string narrowName;
+  CodePage* codePage = platform().codePage;
+  if (codePage == nullptr || !codePage->FromWide(0, deviceName.data(), deviceName.size(), &narrowName)) {
+    narrowName = Utf8(deviceName);
+  }
+  line += narrowName;
+  line += '\t';
+
+  va_list args;
+  va_start(args, format);
+  AppendFormatted(&line, format, args);
+  va_end(args);
+  line += kLineEnd;
+
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fclose(file);
+}
+
+}  // namespace fptr

@@ -1,0 +1,122 @@
+// Device result codes -> OPOS ResultCode / ResultCodeExtended.
+//
+// A device result is 0 (success), 1..255 (the device's result byte: printer state in the
+// high nibble, command result in the low nibble) or 256 and up (a failure found by the
+// service object itself). Paper and cover trouble is reported from the paper and cover
+// properties, refreshed from the device's extended status on automatic-status devices.
+#include "core/fiscal_printer.h"
+
+namespace fptr {
+
+namespace {
+
+using OposResult = COPOSFiscalPrinter::OposResult;
+
+constexpr OposResult Extended(int32_t ext) { return {OPOS_E_EXTENDED, ext}; }
+constexpr OposResult Plain(int32_t rc) { return {rc, 0}; }
+
+// Results of the service object's own checks and transport.
+OposResult MapServiceResult(int32_t result) {
+  switch (result) {
+    case 257: return Extended(OPOS_EFPTR_BAD_ITEM_DESCRIPTION);  // invalid input to a command
+    case 258: return Plain(OPOS_E_TIMEOUT);                       // no answer in time
+    case 265: return Plain(OPOS_E_NOHARDWARE);                    // presence enquiry failed
+    case 269: return Plain(OPOS_E_TIMEOUT);                       // busy longer than expected
+    default: return Plain(OPOS_E_FAILURE);
+  }
+}
+
+// Command result (low nibble) for the printer states that do not decide by themselves.
+OposResult MapCommandResult(int lo) {
+  switch (lo) {
+    case 1:
+    case 7: return Plain(OPOS_E_NOEXIST);
+    case 2:
+    case 4: return Plain(OPOS_E_ILLEGAL);
+    case 3: return Extended(OPOS_EFPTR_DAY_END_REQUIRED);
+    case 5: return Extended(OPOS_EFPTR_RECEIPT_TOTAL_OVERFLOW);
+    case 6: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);
+    case 8: return Extended(OPOS_EFPTR_BAD_PRICE);
+    case 10: return Extended(OPOS_EFPTR_BAD_VAT);
+    default: return Plain(OPOS_E_FAILURE);
+  }
+}
+
+}  // namespace
+
+bool COPOSFiscalPrinter::CheckPaperAndCover(int32_t fallback, OposResult* out) {
+  int32_t recEmpty = 0, jrnEmpty = 0, coverOpen = 0;
+  GetPropertyNumber(PIDXFptr_RecEmpty, &recEmpty);
+  GetPropertyNumber(PIDXFptr_JrnEmpty, &jrnEmpty);
+  GetPropertyNumber(PIDXFptr_CoverOpen, &coverOpen);
+  out->rc = OPOS_E_EXTENDED;
+  if (recEmpty != 0) {
+    out->ext = OPOS_EFPTR_REC_EMPTY;
+  } else if (jrnEmpty != 0) {
+    out->ext = OPOS_EFPTR_JRN_EMPTY;
+  } else if (coverOpen != 0) {
+    out->ext = OPOS_EFPTR_COVER_OPEN;
+  } else {
+    out->rc = fallback;
+    return false;
+  }
+  return true;
+}
+
+COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t result) {
+  OposResult r;
+  int32_t none = 0;
+  if (result != 0) fp.lastDeviceError.compare_exchange_strong(none, result);
+
+  // Reads a fresh extended status on an automatic-status device and judges paper and cover
+  // again from it; false when there is nothing fresh to judge.
+  auto recheckFromDevice = [this](OposResult* out) {
+    if (!AutoStatusDevice.load()) return false;
+    uint8_t s[4] = {};
+    if (fp.ReadExtendedStatus(s) != 0) return false;
+    ApplyDeviceStatus(s[0], s[1], s[2], s[3]);
+    CheckPaperAndCover(OPOS_E_FAILURE, out);
+    return true;
+  };
+
+  if (result == 0) return r;
+  if (result == 266) {  // readiness check failed: busy, or out of paper
+    if (fp.serial.seen07 != 0) return Extended(OPOS_EFPTR_REC_EMPTY);
+    if (CheckPaperAndCover(OPOS_E_TIMEOUT, &r)) return r;
+    recheckFromDevice(&r);
+    return r;
+  }
+  // Negative values are no device result at all; they count as a plain failure.
+  if (result >= 256 || result < 0) return MapServiceResult(result);
+
+  const int hi = (result >> 4) & 0x0F;
+  const int lo = result & 0x0F;
+  switch (hi) {
+    case 1:  // paper out
+      if (CheckPaperAndCover(OPOS_E_FAILURE, &r)) return r;
+      if (!AutoStatusDevice.load()) return Extended(OPOS_EFPTR_REC_EMPTY);
+      recheckFromDevice(&r);
+      return r;
+    case 2: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);
+    case 3: return Extended(OPOS_EFPTR_CLOCK_ERROR);
+    case 4:
+    case 6:
+    case 9: return Extended(OPOS_EFPTR_WRONG_STATE);
+    case 8: return Extended(OPOS_EFPTR_FISCAL_TOTALS_ERROR);
+    case 10: return Extended(OPOS_EFPTR_MISSING_DEVICES);
+    case 12: return Plain(OPOS_E_FAILURE);
+    case 14: return Extended(OPOS_EFPTR_DAY_END_REQUIRED);
+    default: return MapCommandResult(lo);  // 0, 5, 7, 11, 13, 15
+  }
+}
+
+void COPOSFiscalPrinter::ReportDeviceResult(int32_t* pRC, int32_t result) {
+  const OposResult r = MapDeviceResult(result);
+  if (r.rc == OPOS_E_EXTENDED) {
+    ReportExtendedError(pRC, r.ext);
+  } else {
+    ReportError(pRC, r.rc);
+  }
+}
+
+}  // namespace fptr

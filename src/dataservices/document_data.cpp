@@ -1,0 +1,21 @@
+#include "dataservices/document_data.h"
+
+#include "core/fiscal_printer.h"
+
+namespace fptr {
+
+void DocumentData::Clear() {
+  clientText1.Clear();
+  clientText2.Clear();
+  clientText4.Clear();
+  clientText5.Clear();
+  clientId.Clear();
+  documentReference.Clear();
+  cashText.Clear();
+  clientNumberReference.Clear();
+  refundCharacter = '0';
+}
+
+void COPOSFiscalPrinter::ClearDocumentData() { documentData.Clear(); }
+
+}  // namespace fptr
