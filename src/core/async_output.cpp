@@ -57,11 +57,8 @@ bool COPOSFiscalPrinter::WaitForOutputTasks(uint32_t timeoutMs) {
 }
 
 void COPOSFiscalPrinter::CompleteOutput(int32_t* pRC, int32_t rc, int32_t ext) {
-  int32_t asyncMode = 0;
-  GetPropertyNumber(PIDXFptr_AsyncMode, &asyncMode);
-  if (asyncMode != 0) {
-    int32_t previousId = 0;
-    GetPropertyNumber(PIDX_OutputID, &previousId);
+  if (PropertyNumber(PIDXFptr_AsyncMode) != 0) {
+    const int32_t previousId = PropertyNumber(PIDX_OutputID);
     const int32_t id = previousId + 1;
     SetPropertyNumber(PIDX_OutputID, id);
 

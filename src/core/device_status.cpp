@@ -28,7 +28,7 @@ void COPOSFiscalPrinter::ApplyDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, u
 
   // Old values first, then the writes (only where the value changes), in this order.
   Flag* const flags[] = {&cover, &recEmpty, &jrnEmpty, &recNearEnd, &jrnNearEnd};
-  for (Flag* f : flags) GetPropertyNumber(f->pidx, &f->old);
+  for (Flag* f : flags) f->old = PropertyNumber(f->pidx);
   for (Flag* f : flags) {
     if (f->now != f->old) SetPropertyNumber(f->pidx, f->now);
   }

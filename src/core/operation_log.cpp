@@ -97,8 +97,7 @@ void COPOSFiscalPrinter::LogOperation(const char* format, ...) {
                 static_cast<unsigned>(t.minute), t.second);
   std::string line = stamp;
 
-  std::u16string deviceName;
-  GetPropertyString(PIDX_DeviceName, &deviceName);
+  const std::u16string deviceName = PropertyString(PIDX_DeviceName);
   std::string narrowName;
   CodePage* codePage = platform().codePage;
   if (codePage == nullptr || !codePage->FromWide(0, deviceName.data(), deviceName.size(), &narrowName)) {

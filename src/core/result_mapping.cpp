@@ -45,16 +45,12 @@ OposResult MapCommandResult(int lo) {
 }  // namespace
 
 bool COPOSFiscalPrinter::CheckPaperAndCover(int32_t fallback, OposResult* out) {
-  int32_t recEmpty = 0, jrnEmpty = 0, coverOpen = 0;
-  GetPropertyNumber(PIDXFptr_RecEmpty, &recEmpty);
-  GetPropertyNumber(PIDXFptr_JrnEmpty, &jrnEmpty);
-  GetPropertyNumber(PIDXFptr_CoverOpen, &coverOpen);
   out->rc = OPOS_E_EXTENDED;
-  if (recEmpty != 0) {
+  if (PropertyNumber(PIDXFptr_RecEmpty) != 0) {
     out->ext = OPOS_EFPTR_REC_EMPTY;
-  } else if (jrnEmpty != 0) {
+  } else if (PropertyNumber(PIDXFptr_JrnEmpty) != 0) {
     out->ext = OPOS_EFPTR_JRN_EMPTY;
-  } else if (coverOpen != 0) {
+  } else if (PropertyNumber(PIDXFptr_CoverOpen) != 0) {
     out->ext = OPOS_EFPTR_COVER_OPEN;
   } else {
     out->rc = fallback;

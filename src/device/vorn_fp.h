@@ -31,6 +31,9 @@ class CVornFP {
   bool ChannelBusy() const { return busy.load(); }
 
   // ---- command operations (receipt, report, programming, readout) ------------------------
+  // Read extended status ('f'): the four status bytes S0..S3 (all 0 when the answer does not
+  // carry them).
+  int32_t ReadExtendedStatus(uint8_t s[4]);
 
   // ---- state -----------------------------------------------------------------------------
   CSerialA serial;

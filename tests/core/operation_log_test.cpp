@@ -1,0 +1,143 @@
+// The operation log: the line format with its time stamp and device name, appending, and
+// switching off on a missing folder.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/service_fixture.h"
+
+namespace fptr::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OperationLogTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    char pattern[] = "/tmp/fptr-oplog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    vp.clock.SetLocal({2026, 3, 4, 5, 6, 7, 890});
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    ServiceTest::TearDown();
+  }
+  void UseLog(const fs::path& path) { so->opLogPath = path.u16string(); }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The prefix every line starts with: time stamp, tab, device name, tab.
+  std::string Prefix(const char* stamp) {
+    std::string name;
+    for (char16_t c : so->PropertyString(PIDX_DeviceName)) name += static_cast<char>(c);
+    return std::string(stamp) + "\t" + name + "\t";
+  }
+
+  fs::path dir;
+};
+
+TEST_F(OperationLogTest, NoPathWritesNothing) {
+  so->LogOperation("BeginNonFiscal");
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(OperationLogTest, EachLineIsTimeStampDeviceNameAndMessage) {
+  const fs::path log = dir / "op.log";
+  UseLog(log);
+  so->LogOperation("BeginNonFiscal");
+  vp.clock.Advance(61'000);
+  so->LogOperation("EndNonFiscal");
+  const std::string expected = Prefix("2026-03-04T05:06:07") + "BeginNonFiscal\r\n" +
+                               Prefix("2026-03-04T05:07:08") + "EndNonFiscal\r\n";
+  EXPECT_EQ(Read(log), expected);
+}
+
+TEST_F(OperationLogTest, AppendsToAnExistingFile) {
+  const fs::path log = dir / "op.log";
+  { std::ofstream(log, std::ios::binary) << "earlier line\r\n"; }
+  UseLog(log);
+  so->LogOperation("PrintZReport");
+  EXPECT_EQ(Read(log), "earlier line\r\n" + Prefix("2026-03-04T05:06:07") + "PrintZReport\r\n");
+}
+
+TEST_F(OperationLogTest, TimeStampFieldsAreZeroFilled) {
+  const fs::path log = dir / "op.log";
+  UseLog(log);
+  vp.clock.SetLocal({987, 1, 2, 3, 4, 5, 0});
+  so->LogOperation("ResetPrinter");
+  EXPECT_EQ(Read(log), Prefix("0987-01-02T03:04:05") + "ResetPrinter\r\n");
+}
+
+struct MessageCase {
+  const char* name;
+  void (*write)(COPOSFiscalPrinter* so);
+  const char* message;
+};
+
+class OperationLogMessageTest : public OperationLogTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(OperationLogMessageTest, WritesTheCallersFormatWithItsValues) {
+  const fs::path log = dir / "op.log";
+  UseLog(log);
+  GetParam().write(so);
+  EXPECT_EQ(Read(log), Prefix("2026-03-04T05:06:07") + GetParam().message + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, OperationLogMessageTest,
+    ::testing::Values(
+        MessageCase{"FreeItem",
+                    [](COPOSFiscalPrinter* so) {
+                      so->LogOperation("PrintRecItem\tItem %s,%s Qty %.3lf, Price %.2lf, VatInfo %lf", "Milk", "(free)",
+                                       1.0, 2.4, 2.0);
+                    },
+                    "PrintRecItem\tItem Milk,(free) Qty 1.000, Price 2.40, VatInfo 2.000000"},
+        MessageCase{"RefundWithoutClient",
+                    [](COPOSFiscalPrinter* so) {
+                      so->LogOperation("BeginFiscalReceipt\t%s,%s Rcpt %.0lf", "REFUND", "", 1234.0);
+                    },
+                    "BeginFiscalReceipt\tREFUND, Rcpt 1234"},
+        MessageCase{"Total",
+                    [](COPOSFiscalPrinter* so) {
+                      so->LogOperation("PrintRecTotal\t%s:%s %.2lf", "CASH", "Cash", 12.5);
+                    },
+                    "PrintRecTotal\tCASH:Cash 12.50"},
+        MessageCase{"ProgrammedItem",
+                    [](COPOSFiscalPrinter* so) {
+                      so->LogOperation("%s", "_ProgItem\tCode=12, Name \"Tea\", Price 1.20, UnitCode kg, Subgroup 1");
+                    },
+                    "_ProgItem\tCode=12, Name \"Tea\", Price 1.20, UnitCode kg, Subgroup 1"}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OperationLogTest, MissingFolderSwitchesTheLogOff) {
+  const fs::path folder = dir / "later";
+  const fs::path log = folder / "op.log";
+  UseLog(log);
+  so->LogOperation("BeginNonFiscal");
+  EXPECT_TRUE(so->opLogPath.empty());
+  fs::create_directory(folder);
+  so->LogOperation("EndNonFiscal");
+  EXPECT_FALSE(fs::exists(log));  // stays off until the configuration is read again
+}
+
+TEST_F(OperationLogTest, OtherOpenFailureLosesOnlyThatLine) {
+  const fs::path log = dir / "op.log";
+  fs::create_directory(log);  // a folder where the file should be: cannot be opened for appending
+  UseLog(log);
+  so->LogOperation("BeginNonFiscal");
+  EXPECT_EQ(so->opLogPath, log.u16string());  // still configured
+  fs::remove(log);
+  so->LogOperation("EndNonFiscal");
+  EXPECT_EQ(Read(log), Prefix("2026-03-04T05:06:07") + "EndNonFiscal\r\n");
+}
+
+}  // namespace
+}  // namespace fptr::testing
