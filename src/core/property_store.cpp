@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/fiscal_printer.h"
+#include "core/text_encoding.h"
 
 namespace fptr {
 
@@ -82,9 +83,12 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
   for (auto& entry : commonNumbers_) entry.store(0);
   for (auto& entry : fiscalNumbers_) entry.store(0);
   for (const InitialNumber& initial : kInitialNumbers) SetPropertyNumber(initial.pidx, initial.value);
+  RegisterTextCodePage(platform.codePage);  // device texts convert through this platform
 }
 
-COPOSFiscalPrinter::~COPOSFiscalPrinter() {}
+COPOSFiscalPrinter::~COPOSFiscalPrinter() {
+  UnregisterTextCodePage(platform_.codePage);  // last: the destruction steps may still convert
+}
 
 std::atomic<int32_t>* COPOSFiscalPrinter::NumberEntry(int32_t PropIndex) {
   if (PropIndex >= kCommonNumberFirst && PropIndex <= kCommonNumberLast)

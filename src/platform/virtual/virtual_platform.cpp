@@ -5,6 +5,7 @@ namespace fptr {
 VirtualPlatform::VirtualPlatform(Clock* clockOverride) {
   platform_.clock = clockOverride ? clockOverride : &clock;
   platform_.config = &config;
+  platform_.codePage = &codePage;
   platform_.prompt = &prompt;
   platform_.progress = &progress;
   platform_.marker = &marker;

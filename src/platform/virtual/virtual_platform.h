@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/iconv_code_page.h"
+#include "platform/virtual/masked_code_page.h"
 #include "platform/virtual/memory_config_store.h"
 #include "platform/virtual/recording_control_object.h"
 #include "platform/virtual/user_interface_fakes.h"
@@ -30,6 +32,9 @@ class VirtualPlatform {
   ScriptedPrompt prompt;
   RecordingProgressUi progress;
   CountingMarker marker;
+  // The host's code pages; tests can hide some (codePage.Hide(1251)).
+  IconvCodePage systemCodePage;
+  MaskedCodePage codePage{systemCodePage};
 
  private:
   Platform platform_;
