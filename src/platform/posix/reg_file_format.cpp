@@ -1,0 +1,528 @@
+#include "platform/posix/reg_file_format.h"
+
+#include <string_view>
+
+namespace fptr::regfile {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 0xFEFF; }
+
+std::u16string Trim(const std::u16string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+bool StartsWithFolded(const std::u16string& text, size_t pos, std::u16string_view prefix) {
+  if (text.size() - pos < prefix.size()) return false;
+  return FoldCase(text.substr(pos, prefix.size())) == FoldCase(std::u16string(prefix));
+}
+
+// Parses hex digits (1 to 8 of them) from text[pos, end); false on anything else.
+bool ParseHex32(const std::u16string& text, size_t pos, size_t end, uint32_t* value) {
+  if (end <= pos || end - pos > 8) return false;
+  uint32_t v = 0;
+  for (size_t i = pos; i < end; ++i) {
+    int d = HexDigit(text[i]);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  *value = v;
+  return true;
+}
+
+// A quoted text starting at text[pos] == '"' with the escapes \\ and \". On success pos is
+// one past the closing quote.
+bool ParseQuoted(const std::u16string& text, size_t* pos, std::u16string* out, std::string* error) {
+  size_t i = *pos + 1;
+  out->clear();
+  while (i < text.size()) {
+    char16_t c = text[i];
+    if (c == u'"') {
+      *pos = i + 1;
+      return true;
+    }
+    if (c == u'\\') {
+      if (i + 1 < text.size() && (text[i + 1] == u'\\' || text[i + 1] == u'"')) {
+        out->push_back(text[i + 1]);
+        i += 2;
+        continue;
+      }
+      *error = "unknown escape in a quoted text (only \\\\ and \\\" are allowed)";
+      return false;
+    }
+    out->push_back(c);
+    ++i;
+  }
+  *error = "quoted text without a closing quote";
+  return false;
+}
+
+// The byte list of a hex value: "01,02, 0a" (an empty list and one trailing comma are allowed).
+bool ParseHexBytes(const std::u16string& text, size_t pos, uint32_t* count, std::string* error) {
+  uint32_t n = 0;
+  std::u16string rest = Trim(text.substr(pos));
+  size_t i = 0;
+  while (i < rest.size()) {
+    size_t comma = rest.find(u',', i);
+    size_t end = comma == std::u16string::npos ? rest.size() : comma;
+    std::u16string token = Trim(rest.substr(i, end - i));
+    uint32_t byte = 0;
+    if (token.size() > 2 || !ParseHex32(token, 0, token.size(), &byte)) {
+      *error = "bad byte in a hex value";
+      return false;
+    }
+    ++n;
+    if (comma == std::u16string::npos) break;
+    i = comma + 1;
+    if (Trim(rest.substr(i)).empty()) break;  // one trailing comma
+  }
+  *count = n;
+  return true;
+}
+
+// The data after '=' of a value line.
+bool ParseData(const std::u16string& text, size_t pos, ConfigValue* value, std::string* error) {
+  if (pos >= text.size()) {
+    *error = "value without data";
+    return false;
+  }
+  if (text[pos] == u'"') {
+    std::u16string s;
+    if (!ParseQuoted(text, &pos, &s, error)) return false;
+    if (pos != text.size()) {
+      *error = "text after the closing quote of a string value";
+      return false;
+    }
+    value->type = ConfigType::kString;
+    value->text = s;
+    value->sizeBytes = static_cast<uint32_t>((s.size() + 1) * 2);
+    return true;
+  }
+  if (StartsWithFolded(text, pos, u"dword:")) {
+    uint32_t v = 0;
+    if (!ParseHex32(text, pos + 6, text.size(), &v)) {
+      *error = "a dword value needs 1 to 8 hexadecimal digits";
+      return false;
+    }
+    value->type = ConfigType::kDword;
+    value->dword = v;
+    value->sizeBytes = 4;
+    return true;
+  }
+  if (StartsWithFolded(text, pos, u"hex:") || StartsWithFolded(text, pos, u"hex(")) {
+    size_t colon = pos + 3;
+    if (text[colon] == u'(') {
+      size_t close = text.find(u')', colon);
+      uint32_t kind = 0;
+      if (close == std::u16string::npos || !ParseHex32(text, colon + 1, close, &kind) ||
+          close + 1 >= text.size() || text[close + 1] != u':') {
+        *error = "a typed hex value is written hex(N):bytes";
+        return false;
+      }
+      colon = close + 1;
+    }
+    uint32_t count = 0;
+    if (!ParseHexBytes(text, colon + 1, &count, error)) return false;
+    value->type = ConfigType::kOther;
+    value->sizeBytes = count;
+    return true;
+  }
+  if (text[pos] == u'-') {
+    *error = "value deletions are not supported";
+    return false;
+  }
+  *error = "unknown value data (expected \"text\", dword:, hex: or hex(N):)";
+  return false;
+}
+
+bool ParseName(const std::u16string& text, size_t* pos, std::u16string* name, std::string* error) {
+  if (text[0] == u'@') {
+    name->clear();
+    *pos = 1;
+  } else if (text[0] == u'"') {
+    *pos = 0;
+    if (!ParseQuoted(text, pos, name, error)) return false;
+  } else {
+    *error = "expected a [KEY] line or a \"Name\"=value line";
+    return false;
+  }
+  size_t i = *pos;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i >= text.size() || text[i] != u'=') {
+    *error = "expected '=' after the value name";
+    return false;
+  }
+  ++i;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  *pos = i;
+  return true;
+}
+
+bool IsHexData(const std::u16string& text, size_t pos) { return StartsWithFolded(text, pos, u"hex"); }
+
+bool ParseKeyLine(const std::u16string& text, Section* section, std::string* error) {
+  if (text.size() < 2 || text.back() != u']') {
+    *error = "a key line must end with ']'";
+    return false;
+  }
+  std::u16string inner = text.substr(1, text.size() - 2);
+  if (!inner.empty() && inner[0] == u'-') {
+    *error = "key deletions are not supported";
+    return false;
+  }
+  size_t slash = inner.find(u'\\');
+  std::u16string hive = FoldCase(inner.substr(0, slash));
+  if (hive == u"HKEY_LOCAL_MACHINE") {
+    section->hive = Hive::kLocalMachine;
+  } else if (hive == u"HKEY_CURRENT_USER") {
+    section->hive = Hive::kCurrentUser;
+  } else {
+    *error = "unknown hive (expected HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER)";
+    return false;
+  }
+  section->keyPath = slash == std::u16string::npos ? std::u16string() : inner.substr(slash + 1);
+  return true;
+}
+
+bool IsHeader(const std::u16string& text) {
+  return text == u"REGEDIT4" || text == u"Windows Registry Editor Version 5.00";
+}
+
+void SplitLines(std::string_view bytes, std::vector<std::string>* lines, bool* crlf, bool* finalNewline) {
+  lines->clear();
+  *crlf = false;
+  *finalNewline = !bytes.empty() && bytes.back() == '\n';
+  bool first = true;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t lf = bytes.find('\n', start);
+    size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    size_t textEnd = end;
+    if (textEnd > start && bytes[textEnd - 1] == '\r') {
+      --textEnd;
+      if (first && lf != std::string_view::npos) *crlf = true;
+    }
+    if (lf != std::string_view::npos) first = false;
+    lines->emplace_back(bytes.substr(start, textEnd - start));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+}
+
+}  // namespace
+
+std::u16string FoldCase(const std::u16string& text) {
+  std::u16string out = text;
+  for (char16_t& c : out) {
+    if (c >= u'a' && c <= u'z') {
+      c = static_cast<char16_t>(c - 0x20);
+    } else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
+      c = static_cast<char16_t>(c - 0x20);
+    } else if (c >= 0x430 && c <= 0x44F) {
+      c = static_cast<char16_t>(c - 0x20);
+    } else if (c >= 0x450 && c <= 0x45F) {
+      c = static_cast<char16_t>(c - 0x50);
+    }
+  }
+  return out;
+}
+
+std::u16string NormalizeKeyPath(const std::u16string& keyPath) {
+  std::u16string out;
+  for (char16_t c : FoldCase(keyPath)) {
+    if (c == u'\\' && (out.empty() || out.back() == u'\\')) continue;
+    out.push_back(c);
+  }
+  if (!out.empty() && out.back() == u'\\') out.pop_back();
+  return out;
+}
+
+const char16_t* HiveName(Hive hive) {
+  switch (hive) {
+    case Hive::kLocalMachine: return u"HKEY_LOCAL_MACHINE";
+    case Hive::kCurrentUser: return u"HKEY_CURRENT_USER";
+    default: return u"";
+  }
+}
+
+std::u16string QuoteString(const std::u16string& text) {
+  std::u16string out = u"\"";
+  for (char16_t c : text) {
+    if (c == u'\\' || c == u'"') out.push_back(u'\\');
+    out.push_back(c);
+  }
+  out.push_back(u'"');
+  return out;
+}
+
+std::u16string FormatDwordLine(const std::u16string& name, uint32_t value) {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string out = name.empty() ? std::u16string(u"@") : QuoteString(name);
+  out += u"=dword:";
+  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+  return out;
+}
+
+std::string ToUtf8(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool FromUtf8(const std::string& bytes, std::u16string* text) {
+  text->clear();
+  bool valid = true;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    uint32_t c = 0;
+    size_t extra = 0;
+    uint32_t minimum = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, extra = 1, minimum = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, extra = 2, minimum = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, extra = 3, minimum = 0x10000;
+    } else {
+      valid = false;
+      text->push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    size_t j = 1;
+    for (; j <= extra; ++j) {
+      if (i + j >= bytes.size() || (static_cast<uint8_t>(bytes[i + j]) & 0xC0) != 0x80) break;
+      c = (c << 6) | (static_cast<uint8_t>(bytes[i + j]) & 0x3F);
+    }
+    if (j <= extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      valid = false;
+      text->push_back(kReplacement);
+      i += j;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      text->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      text->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      text->push_back(static_cast<char16_t>(c));
+    }
+    i += extra + 1;
+  }
+  return valid;
+}
+
+bool Document::Decode(const std::string& bytes, Document* document, std::string* error) {
+  Document d;
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF) {
+    *error = "UTF-16 big endian is not supported (use UTF-8 or UTF-16LE)";
+    return false;
+  }
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
+    d.encoding_ = TextEncoding::kUtf16Le;
+    std::u16string all;
+    all.reserve((bytes.size() - 2) / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      all.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                          (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    }
+    d.finalNewline_ = !all.empty() && all.back() == u'\n';
+    bool first = true;
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t lf = all.find(u'\n', start);
+      size_t end = lf == std::u16string::npos ? all.size() : lf;
+      size_t textEnd = end;
+      if (textEnd > start && all[textEnd - 1] == u'\r') {
+        --textEnd;
+        if (first && lf != std::u16string::npos) d.crlf_ = true;
+      }
+      if (lf != std::u16string::npos) first = false;
+      d.lines_.push_back(all.substr(start, textEnd - start));
+      d.valid_.push_back(true);
+      d.raw_.emplace_back();
+      if (lf == std::u16string::npos) break;
+      start = lf + 1;
+    }
+  } else {
+    std::string_view view(bytes);
+    if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") {
+      d.encoding_ = TextEncoding::kUtf8Bom;
+      view.remove_prefix(3);
+    }
+    SplitLines(view, &d.raw_, &d.crlf_, &d.finalNewline_);
+    for (const std::string& raw : d.raw_) {
+      std::u16string text;
+      bool ok = FromUtf8(raw, &text) && raw.find('\0') == std::string::npos;
+      d.lines_.push_back(std::move(text));
+      d.valid_.push_back(ok);
+    }
+  }
+  *document = std::move(d);
+  return true;
+}
+
+Document Document::Empty() { return Document(); }
+
+void Document::SetLine(size_t index, const std::u16string& text) {
+  lines_[index] = text;
+  raw_[index] = ToUtf8(text);
+  valid_[index] = true;
+}
+
+void Document::InsertLine(size_t index, const std::u16string& text) {
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), text);
+  raw_.insert(raw_.begin() + static_cast<std::ptrdiff_t>(index), ToUtf8(text));
+  valid_.insert(valid_.begin() + static_cast<std::ptrdiff_t>(index), true);
+  if (index + 1 == lines_.size()) finalNewline_ = true;
+}
+
+void Document::RemoveLines(size_t first, size_t count) {
+  auto b = static_cast<std::ptrdiff_t>(first);
+  auto e = static_cast<std::ptrdiff_t>(first + count);
+  lines_.erase(lines_.begin() + b, lines_.begin() + e);
+  raw_.erase(raw_.begin() + b, raw_.begin() + e);
+  valid_.erase(valid_.begin() + b, valid_.begin() + e);
+}
+
+std::string Document::Encode() const {
+  std::string out;
+  if (encoding_ == TextEncoding::kUtf16Le) {
+    std::u16string all;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      all += lines_[i];
+      if (i + 1 < lines_.size() || finalNewline_) all += crlf_ ? u"\r\n" : u"\n";
+    }
+    out = "\xFF\xFE";
+    for (char16_t c : all) {
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+  }
+  if (encoding_ == TextEncoding::kUtf8Bom) out = "\xEF\xBB\xBF";
+  for (size_t i = 0; i < raw_.size(); ++i) {
+    out += raw_[i];
+    if (i + 1 < raw_.size() || finalNewline_) out += crlf_ ? "\r\n" : "\n";
+  }
+  return out;
+}
+
+ParsedFile Parse(const Document& document) {
+  ParsedFile out;
+  const size_t n = document.lineCount();
+  Section* current = nullptr;
+  bool skippingSection = false;  // values under a refused key line are skipped silently
+  auto problem = [&out](size_t line, std::string message) {
+    out.problems.push_back(Problem{line + 1, std::move(message)});
+  };
+  auto closeSection = [&](size_t line) {
+    if (current) current->endLine = line;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (!document.lineValid(i)) {
+      problem(i, document.encoding() == TextEncoding::kUtf16Le ? "bad text" : "not valid UTF-8");
+      continue;
+    }
+    std::u16string text = Trim(document.line(i));
+    if (i == 0) {
+      if (IsHeader(text)) continue;
+      problem(0, "the first line must be REGEDIT4 or Windows Registry Editor Version 5.00");
+    }
+    if (text.empty() || text[0] == u';') continue;
+    if (text[0] == u'[') {
+      closeSection(i);
+      Section section;
+      std::string error;
+      if (!ParseKeyLine(text, &section, &error)) {
+        problem(i, error);
+        current = nullptr;
+        skippingSection = true;
+        continue;
+      }
+      section.headerLine = i;
+      section.endLine = n;
+      out.sections.push_back(std::move(section));
+      current = &out.sections.back();
+      skippingSection = false;
+      continue;
+    }
+    Assignment assignment;
+    assignment.firstLine = i;
+    std::string error;
+    size_t pos = 0;
+    bool ok = ParseName(text, &pos, &assignment.name, &error);
+    if (ok && IsHexData(text, pos)) {
+      // Hex data may continue over lines ending with a backslash.
+      while (!text.empty() && text.back() == u'\\') {
+        text.pop_back();
+        if (i + 1 >= n) {
+          ok = false;
+          error = "hex value continues past the end of the file";
+          break;
+        }
+        ++i;
+        text += Trim(document.line(i));
+        if (!document.lineValid(i)) {
+          ok = false;
+          error = "bad text in a continuation line";
+        }
+      }
+    }
+    assignment.lastLine = i;
+    if (ok) ok = ParseData(text, pos, &assignment.value, &error);
+    if (!ok) {
+      problem(assignment.firstLine, error);
+      continue;
+    }
+    if (!current) {
+      if (!skippingSection) problem(assignment.firstLine, "value outside a [KEY] section");
+      continue;
+    }
+    current->assignments.push_back(std::move(assignment));
+  }
+  closeSection(n);
+  return out;
+}
+
+}  // namespace fptr::regfile
