@@ -59,26 +59,26 @@ bool COPOSFiscalPrinter::WaitForOutputTasks(uint32_t timeoutMs) {
 void COPOSFiscalPrinter::CompleteOutput(int32_t* pRC, int32_t rc, int32_t ext) {
   if (PropertyNumber(PIDXFptr_AsyncMode) != 0) {
     const int32_t previousId = PropertyNumber(PIDX_OutputID);
+    const int32_t previousState = PropertyNumber(PIDX_State);
     const int32_t id = previousId + 1;
     SetPropertyNumber(PIDX_OutputID, id);
+    // The method's own answer is stored before the thread starts, so that a late store of
+    // State 2 can never cover the error state that the thread's Error event sets.
+    SetPropertyNumber(PIDX_ResultCode, OPOS_SUCCESS);
+    SetPropertyNumber(PIDX_State, OPOS_S_IDLE);
 
     AddRef();
     CountTaskIn();
-    bool started = false;
     try {
       std::thread(&COPOSFiscalPrinter::OutputCompletionTask, OutputCompletion{this, rc, ext, id}).detach();
-      started = true;
+      if (pRC) *pRC = OPOS_SUCCESS;
+      return;
     } catch (const std::system_error&) {
       // No thread to carry the event: take the request back and answer it directly below.
-      SetPropertyNumber(PIDX_OutputID, previousId);
       CountTaskOut();
       Release();
-    }
-    if (started) {
-      if (pRC) *pRC = OPOS_SUCCESS;
-      SetPropertyNumber(PIDX_ResultCode, OPOS_SUCCESS);
-      SetPropertyNumber(PIDX_State, OPOS_S_IDLE);
-      return;
+      SetPropertyNumber(PIDX_OutputID, previousId);
+      SetPropertyNumber(PIDX_State, previousState);
     }
   }
   if (rc == OPOS_E_EXTENDED) {
