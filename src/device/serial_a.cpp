@@ -1,13 +1,102 @@
 #include "device/serial_a.h"
 
+#include <algorithm>
+
+#include "platform/platform.h"
+
 namespace fptr {
+
+namespace {
+constexpr uint32_t kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr uint32_t kSettleMs = 10;       // pause after opening, before the drain
+constexpr int32_t kKeepThreshold = 5;    // a queue this long may hold a status block
+}  // namespace
 
 CSerialA::CSerialA(Clock& clock, std::unique_ptr<SerialPort> port) : clock_(clock), port_(std::move(port)) {}
 
-CSerialA::~CSerialA() {
-  if (port_ && port_->IsOpen()) port_->Close();
+CSerialA::~CSerialA() { Close(); }
+
+bool CSerialA::IsSupportedBaudRate(uint32_t rate) {
+  return std::find(std::begin(kBaudRates), std::end(kBaudRates), rate) != std::end(kBaudRates);
 }
 
 bool CSerialA::IsOpen() const { return port_ && port_->IsOpen(); }
+
+std::string CSerialA::PathFor(uint16_t number) const {
+  if (!devicePath_.empty()) return devicePath_;
+  if (comPortPath_) return comPortPath_(number);
+  const Platform& platform = DefaultPlatform();
+  return platform.comPortPath ? platform.comPortPath(number) : std::string();
+}
+
+int CSerialA::Open(uint32_t rate, uint16_t number) {
+  portNumber = number;
+  seen07 = 0;
+  Close();
+  lastOpenError_ = SerialPort::OpenError::kNone;
+  const std::string path = PathFor(number);
+  if (!IsSupportedBaudRate(rate)) {
+    lastOpenError_ = SerialPort::OpenError::kInvalidSetting;
+    return 0;
+  }
+  baudRate = rate;
+  if (!port_) {
+    lastOpenError_ = SerialPort::OpenError::kNotFound;
+    return 0;
+  }
+  SerialPort::OpenError error = SerialPort::OpenError::kNone;
+  if (path.empty() || !port_->Open(path, rate, &error)) {
+    lastOpenError_ = path.empty() ? SerialPort::OpenError::kNotFound : error;
+    if (lastOpenError_ == SerialPort::OpenError::kNone) lastOpenError_ = SerialPort::OpenError::kBusy;
+    return 0;
+  }
+  clock_.SleepMs(kSettleMs);
+  Drain();
+  return 1;
+}
+
+int CSerialA::Close() {
+  if (IsOpen()) port_->Close();
+  return 0;
+}
+
+int CSerialA::Write(const uint8_t* bytes, size_t count) {
+  if (!IsOpen()) return 0;
+  return port_->Write(bytes, count) ? 1 : 0;
+}
+
+size_t CSerialA::ReadAvailable(uint8_t* buffer, size_t maximum) {
+  if (!IsOpen() || maximum == 0) return 0;
+  const int32_t queued = port_->QueuedBytes();
+  if (queued <= 0) return 0;
+  return port_->Read(buffer, std::min(static_cast<size_t>(queued), maximum));
+}
+
+size_t CSerialA::ReadUntil(size_t maximum, uint8_t* buffer, uint32_t timeoutMs, bool ignoreLineFeed) {
+  const uint64_t start = clock_.NowMs();
+  size_t stored = 0;
+  while (stored < maximum) {
+    const size_t got = ReadAvailable(buffer + stored, maximum - stored);
+    stored += got;
+    if (got > 0 && buffer[stored - 1] == 0x0A && !ignoreLineFeed) break;
+    const uint64_t elapsed = clock_.NowMs() - start;
+    if (elapsed > timeoutMs) break;
+    // Nothing more to take now: block until a byte comes or the time is up.
+    if (got == 0 && IsOpen()) port_->WaitReadable(static_cast<uint32_t>(timeoutMs - elapsed + 1));
+    if (!IsOpen()) break;
+  }
+  return stored;
+}
+
+void CSerialA::Drain() {
+  if (!IsOpen()) return;
+  const int32_t queued = port_->QueuedBytes();
+  if (queued >= kKeepThreshold) {
+    const size_t got = port_->Read(pendingBytes, std::min<size_t>(static_cast<size_t>(queued), sizeof pendingBytes));
+    pendingCount = static_cast<int32_t>(got);
+    if (static_cast<int32_t>(got) == queued) return;
+  }
+  port_->Purge();
+}
 
 }  // namespace fptr

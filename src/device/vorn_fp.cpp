@@ -1,9 +1,60 @@
+// CVornFP: construction, the channel lock, the whole-transaction helpers and the line
+// primitives the engine steps share.
 #include "device/vorn_fp.h"
+
+#include "device/device_result.h"
+#include "device/frame_codec.h"
+#include "device/vorn_fp_timing.h"
+#include "platform/platform.h"
 
 namespace fptr {
 
 CVornFP::CVornFP(Clock& clock, std::unique_ptr<SerialPort> port) : serial(clock, std::move(port)) {}
 
-CVornFP::~CVornFP() = default;
+CVornFP::CVornFP(Platform& platform)
+    : serial(*platform.clock, platform.makeSerialPort ? platform.makeSerialPort() : nullptr) {
+  serial.SetComPortPath(platform.comPortPath);
+}
+
+CVornFP::~CVornFP() { serial.Close(); }
+
+void CVornFP::LockChannel() {
+  while (busy.exchange(true, std::memory_order_acquire)) clock().SleepMs(timing::kLockPollMs);
+}
+
+bool CVornFP::TryLockChannel(int waits) {
+  for (int i = 0;; ++i) {
+    if (!busy.exchange(true, std::memory_order_acquire)) return true;
+    if (i >= waits) return false;
+    clock().SleepMs(timing::kLockPollMs);
+  }
+}
+
+void CVornFP::UnlockChannel() { busy.store(false, std::memory_order_release); }
+
+int32_t CVornFP::Execute(uint8_t code, const CommandData& data) {
+  LockChannel();
+  return SendCommand(code, true, data);
+}
+
+int32_t CVornFP::Readout(uint8_t code, const CommandData& data, uint8_t* buffer, int32_t* length) {
+  LockChannel();
+  const int32_t sent = SendCommand(code, false, data);
+  if (sent != kResultOk) return sent;
+  const int32_t result = ReceiveAnswer(buffer, length);
+  UnlockChannel();
+  return result;
+}
+
+void CVornFP::WaitForByte(uint32_t ms) {
+  if (ms == 0) return;
+  if (serial.IsOpen()) {
+    serial.port().WaitReadable(ms);
+  } else {
+    clock().SleepMs(ms);  // nothing can arrive; still let the time pass instead of spinning
+  }
+}
+
+bool CVornFP::ReadByte(uint8_t* byte) { return serial.ReadAvailable(byte, 1) == 1; }
 
 }  // namespace fptr

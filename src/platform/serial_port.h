@@ -9,8 +9,10 @@ namespace fptr {
 
 class SerialPort {
  public:
-  // Open failures as the serial link reports them to its callers.
-  enum class OpenError { kNone = 0, kNotFound = 2, kBusy = 5 };
+  // Open failures as the serial link reports them to its callers: the port does not exist
+  // (kNotFound), or it exists but cannot be used now or with these settings (every other
+  // value; a caller may retry).
+  enum class OpenError { kNone = 0, kNotFound = 2, kBusy = 5, kInvalidSetting = 87 };
 
   virtual ~SerialPort() = default;
   // Opens the device path with the line settings at baudRate. On failure *error
@@ -26,7 +28,8 @@ class SerialPort {
   // Reads at most maximum of the bytes already waiting; never blocks. Returns the count.
   virtual size_t Read(uint8_t* buffer, size_t maximum) = 0;
   // Blocks until a byte is readable or timeoutMs have passed; true when a byte is readable.
-  // This is the only way the protocol logic waits for the device.
+  // This is the only way the protocol logic waits for the device. On a closed or hung-up
+  // port it still waits the whole time (and returns false), so callers never spin.
   virtual bool WaitReadable(uint32_t timeoutMs) = 0;
   // Throws away everything queued in both directions.
   virtual void Purge() = 0;

@@ -1,0 +1,149 @@
+// CVornFP: the readiness handshake of both device generations, generation detection,
+// the presence check and the wait until the device is ready.
+#include <algorithm>
+
+#include "device/device_result.h"
+#include "device/frame_codec.h"
+#include "device/vorn_fp.h"
+#include "device/vorn_fp_timing.h"
+
+namespace fptr {
+
+using namespace timing;
+
+int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
+  if (generation == -1) serial.Drain();
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    // The detecting enquiry starts with 0x09 and is understood by both generations.
+    const uint8_t message[2] = {generation == -1 ? kPoll : kEnquiryFirst, code};
+    serial.Write(message, sizeof message);
+    const uint64_t start = clock().NowMs();
+    bool restart = false;
+    for (;;) {
+      uint8_t b = 0;
+      if (!ReadByte(&b)) {
+        const uint64_t elapsed = clock().NowMs() - start;
+        if (elapsed >= kEnquiryWindowMs) break;
+        WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kEnquiryIdleMs, kEnquiryWindowMs - elapsed)));
+        continue;
+      }
+      if (generation == -1) {
+        if (IsPollStatusByte(b)) {
+          generation = 1;
+          pollStatus = b;
+          if (code == kEnquiryPresence && (b & kPollBusy)) clock().SleepMs(kBusyPauseMs);
+          return kResultOk;
+        }
+        generation = 0;
+      }
+      if (b == kStatusBlock) {
+        CaptureStatusBlock();
+        continue;
+      }
+      if (b == code) return kResultOk;
+      if (b == kReplyPaperOut) {
+        serial.seen07 = 1;
+        return failResult;
+      }
+      if (b == kReplyWait) {
+        restart = true;
+        break;
+      }
+      if (b == kReplyRefused) {
+        serial.seen08 = 1;
+        return failResult;
+      }
+      if (b == message[0]) return kResultIncompatible;
+      // Any other byte is noise: keep listening.
+    }
+    if (restart) attempt = -1;  // "wait": count the attempts from the first again
+  }
+  return failResult;
+}
+
+int32_t CVornFP::PollStatus(int attempts) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const uint8_t poll = kPoll;
+    serial.Write(&poll, 1);
+    const uint64_t start = clock().NowMs();
+    bool next = false;
+    while (!next) {
+      uint8_t b = 0;
+      if (!ReadByte(&b)) {
+        const uint64_t elapsed = clock().NowMs() - start;
+        if (elapsed >= kPollWindowMs) break;
+        WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kEnquiryIdleMs, kPollWindowMs - elapsed)));
+        continue;
+      }
+      if (b == kPoll) return kResultIncompatible;
+      if (IsPollStatusByte(b)) {
+        pollStatus = b;
+        if (!(b & kPollBusy)) return kResultOk;
+        if (attempt == attempts - 1) return kResultBusy;
+        clock().SleepMs(kBusyPauseMs);
+        next = true;
+      } else if (b == kStatusBlock) {
+        CaptureStatusBlock();
+      }
+    }
+  }
+  return kResultNotFound;
+}
+
+int32_t CVornFP::CheckPresence(int attempts) {
+  if (generation == 1) {
+    pollStatus = 0;
+    return kResultOk;
+  }
+  return Enquire(kEnquiryPresence, kResultNotFound, attempts);
+}
+
+int32_t CVornFP::ReadinessPreamble() {
+  if (generation == 1) {
+    pollStatus = 0;
+  } else if (Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts) != kResultOk) {
+    deviceLost = 1;
+    return kResultNotFound;
+  }
+  // A second-generation device just detected with a "ready" status byte (bits 7, 6, 0 read
+  // 0, 1, 0) needs no readiness check.
+  if (generation == 1 && pollStatus != 0 && (pollStatus & 0xC1) == 0x40) return kResultOk;
+  serial.seen07 = 0;
+  serial.seen08 = 0;
+  const int32_t ready = generation == 1 ? PollStatus(kReadinessAttempts)
+                                        : Enquire(kEnquiryReadiness, kResultBusy, kReadinessAttempts);
+  return ready == kResultOk ? kResultOk : kResultBusy;
+}
+
+int32_t CVornFP::WaitUntilReady(uint32_t timeoutMs) {
+  const uint64_t deadline = clock().NowMs() + timeoutMs;
+  LockChannel();
+  int32_t result = kResultBusy;
+  do {
+    serial.seen07 = 0;
+    serial.seen08 = 0;
+    result = generation == 1 ? PollStatus(kWaitPassAttempts)
+                             : Enquire(kEnquiryReadiness, kResultBusy, kWaitPassAttempts);
+    if (result == kResultBusy && serial.seen08) {
+      result = kResultOk;  // the device refused the enquiry: it is not busy
+    } else if (result == kResultBusy && serial.seen07) {
+      result = kResultPaperOut;
+      break;
+    }
+  } while (result == kResultBusy && clock().NowMs() < deadline);
+  if (result == kResultBusy) {
+    if (generation == 1) {
+      pollStatus = 0;
+      result = kResultBusyTooLong;
+    } else {
+      // Still busy: tell a device that went away from one that stays busy. This uses the
+      // line, so it runs before the lock is released.
+      result = Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts) != kResultOk ? kResultNotFound
+                                                                                           : kResultBusyTooLong;
+    }
+  }
+  UnlockChannel();
+  return result;
+}
+
+}  // namespace fptr

@@ -1,0 +1,59 @@
+// CVornFP: the I/O log, one record per request ("-->") and per data answer ("<<<").
+// Bytes the command builder marked secret are written as '*', one per character, in the
+// hexadecimal and in the text part.
+#include <cstdio>
+
+#include "device/vorn_fp.h"
+
+namespace fptr {
+
+namespace {
+
+// Opens the log for one record; nullptr (record skipped) when no log is set or it cannot
+// be opened.
+std::FILE* OpenLog(const std::string& path) {
+  if (path.empty()) return nullptr;
+  return std::fopen(path.c_str(), "a");
+}
+
+void WriteTimestamp(std::FILE* file, const LocalTime& t, const char* direction) {
+  std::fprintf(file, "%02d:%02d:%02d.%03d\t%s\t", t.hour, t.minute, t.second, t.millisecond, direction);
+}
+
+}  // namespace
+
+void CVornFP::LogRequest(uint8_t code, const CommandData& data) {
+  std::FILE* file = OpenLog(ioLogPath);
+  if (!file) return;
+  WriteTimestamp(file, clock().Local(), "-->");
+  std::fprintf(file, "%02x", code);
+  const uint8_t* bytes = data.bytes();
+  for (size_t i = 0; i < data.length(); ++i) {
+    if (data.IsSecret(i)) {
+      std::fputs(" **", file);
+    } else {
+      std::fprintf(file, " %02x", bytes[i]);
+    }
+  }
+  std::fprintf(file, "\t[ %c", code);
+  for (size_t i = 0; i < data.length(); ++i) std::fputc(data.IsSecret(i) ? '*' : bytes[i], file);
+  std::fputs(" ]\n", file);
+  std::fclose(file);
+}
+
+void CVornFP::LogAnswer() {
+  std::FILE* file = OpenLog(ioLogPath);
+  if (!file) return;
+  WriteTimestamp(file, clock().Local(), "<<<");
+  for (int32_t i = 0; i < rxLength; ++i) std::fprintf(file, "%02x ", rxFrame[i]);
+  std::fputs(": ", file);
+  // From the command echo on, up to and including the final 0x0A that ends the line.
+  if (rxLength > 3) {
+    std::fwrite(rxFrame + 3, 1, static_cast<size_t>(rxLength - 3), file);
+  } else {
+    std::fputc('\n', file);
+  }
+  std::fclose(file);
+}
+
+}  // namespace fptr

@@ -1,0 +1,151 @@
+// CVornFP: one transaction: request frame, answer state machine with resends, the
+// process-wide sequence number.
+#include <algorithm>
+#include <cstring>
+
+#include "device/device_result.h"
+#include "device/frame_codec.h"
+#include "device/vorn_fp.h"
+#include "device/vorn_fp_timing.h"
+
+namespace fptr {
+
+using namespace timing;
+
+namespace {
+
+// One sequence number for every protocol object of the process; never reset.
+std::atomic<uint8_t> sequenceNumber{0};
+
+uint8_t TakeSequenceNumber() {
+  uint8_t previous = sequenceNumber.load();
+  while (!sequenceNumber.compare_exchange_weak(previous, NextSequenceNumber(previous))) {
+  }
+  return NextSequenceNumber(previous);
+}
+
+constexpr uint8_t kNoPreambleCode = 'X';
+
+}  // namespace
+
+int32_t CVornFP::SendCommand(uint8_t code, bool waitForAnswer, const CommandData& data) {
+  LogRequest(code, data);
+  int32_t result = code == kNoPreambleCode ? kResultOk : ReadinessPreamble();
+  if (result == kResultOk) {
+    std::memset(txFrame, 0, sizeof txFrame);
+    std::memset(rxFrame, 0, sizeof rxFrame);
+    txLength = 0;
+    rxLength = 0;
+    resendsLeft = resendCount;
+    if (data.overflow() || data.length() > kMaxCommandData) result = kResultBadInput;
+  }
+  if (result != kResultOk) {
+    UnlockChannel();
+    return result;
+  }
+  txLength = static_cast<int32_t>(BuildFrame(TakeSequenceNumber(), code, data.bytes(), data.length(), txFrame));
+  // A failed write shows as the missing answer (258).
+  serial.Write(txFrame, static_cast<size_t>(txLength));
+  if (!waitForAnswer) return kResultOk;
+  result = ReceiveAnswer(nullptr, nullptr);
+  UnlockChannel();
+  return result;
+}
+
+int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
+  if (length) *length = 0;
+  if (buffer) buffer[0] = 0;
+  for (;;) {
+    lastDeviceError = 0;
+    const uint64_t start = clock().NowMs();
+    int32_t skipped = 0;
+    uint8_t b = 0;
+    for (;;) {
+      if (ReadByte(&b)) {
+        if (b == kNak || b == kStartFrame || b == kShortAnswer || b == kCannotNow || b == kEnquiryFirst) break;
+        if (b == kStatusBlock) CaptureStatusBlock();
+        ++skipped;
+        continue;
+      }
+      const uint64_t elapsed = clock().NowMs() - start;
+      if (elapsed >= kAnswerLimitMs) {
+        rxLength = std::min<int32_t>(skipped, static_cast<int32_t>(sizeof rxFrame));
+        return kResultTimeout;
+      }
+      WaitForByte(static_cast<uint32_t>(kAnswerLimitMs - elapsed));
+    }
+    if (b == kNak || b == kCannotNow) {
+      if (resendsLeft <= 0) return b == kNak ? kResultNak : kResultCannotComplete;
+      clock().SleepMs(resendDelayMs);
+      --resendsLeft;
+      serial.Write(txFrame, static_cast<size_t>(txLength));
+      continue;
+    }
+    if (b == kEnquiryFirst) return kResultIncompatible;
+    if (b == kShortAnswer) return ReceiveShortAnswer(clock().NowMs());
+    return ReceiveDataAnswer(start, buffer, length);
+  }
+}
+
+int32_t CVornFP::ReceiveShortAnswer(uint64_t startMs) {
+  rxFrame[0] = kShortAnswer;
+  size_t count = 1;
+  while (count < kShortAnswerLength) {
+    count += serial.ReadAvailable(rxFrame + count, kShortAnswerLength - count);
+    if (count >= kShortAnswerLength) break;
+    const uint64_t elapsed = clock().NowMs() - startMs;
+    if (elapsed >= kAnswerLimitMs) {
+      rxLength = static_cast<int32_t>(count);
+      return kResultTimeout;
+    }
+    WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kAnswerIdleMs, kAnswerLimitMs - elapsed)));
+  }
+  rxLength = static_cast<int32_t>(count);
+  if (rxFrame[6] != kEndFrame) return kResultBadShortAnswer;
+  uint8_t cs[2];
+  Checksum(rxFrame + 1, 3, cs);
+  if (cs[0] != rxFrame[4] || cs[1] != rxFrame[5]) return kResultChecksum;
+  const int32_t result = DecodeResultDigits(rxFrame[2], rxFrame[3]);
+  lastDeviceError = result;
+  return result;
+}
+
+int32_t CVornFP::ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* length) {
+  rxFrame[0] = kStartFrame;
+  size_t count = 1;
+  for (;;) {
+    uint8_t b = 0;
+    if (ReadByte(&b)) {
+      rxFrame[count++] = b;
+      if (b == kEndFrame) break;
+      if (count >= kFrameCapacity) {
+        rxLength = static_cast<int32_t>(count);
+        return kResultBadAnswer;
+      }
+      continue;
+    }
+    const uint64_t elapsed = clock().NowMs() - startMs;
+    if (elapsed >= kAnswerLimitMs) {
+      rxLength = static_cast<int32_t>(count);
+      return kResultTimeout;
+    }
+    WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kAnswerIdleMs, kAnswerLimitMs - elapsed)));
+  }
+  rxLength = static_cast<int32_t>(count);
+  LogAnswer();
+  // Shorter than start, length, sequence, command, two checksum characters and 0x0A.
+  if (count < kFrameOverhead) return kResultBadAnswer;
+  uint8_t cs[2];
+  Checksum(rxFrame + 1, count - 4, cs);
+  if (cs[0] != rxFrame[count - 3] || cs[1] != rxFrame[count - 2]) return kResultChecksum;
+  if (rxFrame[2] != txFrame[2]) return kResultWrongSequence;
+  const size_t m = count - kFrameOverhead;
+  if (buffer) {
+    std::memcpy(buffer, rxFrame + 4, m);
+    buffer[m] = 0;
+  }
+  if (length) *length = static_cast<int32_t>(m);
+  return kResultOk;
+}
+
+}  // namespace fptr

@@ -1,0 +1,211 @@
+#include "platform/posix/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace fptr {
+
+namespace {
+
+uint64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void SleepUntil(uint64_t deadlineMs) {
+  for (uint64_t now = MonotonicMs(); now < deadlineMs; now = MonotonicMs()) {
+    const uint64_t ms = deadlineMs - now;
+    timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&rest, nullptr);
+  }
+}
+
+int RemainingMs(uint64_t deadlineMs) {
+  const uint64_t now = MonotonicMs();
+  return now >= deadlineMs ? 0 : static_cast<int>(std::min<uint64_t>(deadlineMs - now, 1u << 30));
+}
+
+bool SpeedOf(uint32_t baudRate, speed_t* speed) {
+  struct Entry {
+    uint32_t rate;
+    speed_t speed;
+  };
+  static constexpr Entry kSpeeds[] = {{110, B110},     {300, B300},     {600, B600},     {1200, B1200},
+                                      {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},
+                                      {38400, B38400}, {57600, B57600}, {115200, B115200}};
+  for (const Entry& e : kSpeeds) {
+    if (e.rate == baudRate) {
+      *speed = e.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PosixSerialPort::~PosixSerialPort() { Close(); }
+
+bool PosixSerialPort::Open(const std::string& path, uint32_t baudRate, OpenError* error) {
+  OpenError ignored = OpenError::kNone;
+  if (!error) error = &ignored;
+  *error = OpenError::kNone;
+  Close();
+  speed_t speed = B0;
+  if (!SpeedOf(baudRate, &speed)) {
+    *error = OpenError::kInvalidSetting;
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    *error = (e == ENOENT || e == ENXIO || e == ENODEV || e == ENOTDIR) ? OpenError::kNotFound : OpenError::kBusy;
+    return false;
+  }
+  if (!isatty(fd)) {
+    ::close(fd);
+    *error = OpenError::kNotFound;
+    return false;
+  }
+  // No sharing: a second open of the same port (by us or by another process) is refused.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    *error = OpenError::kBusy;
+    return false;
+  }
+  ioctl(fd, TIOCEXCL);
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) {
+    ::close(fd);
+    *error = OpenError::kInvalidSetting;
+    return false;
+  }
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | ISTRIP);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  tcsetattr(fd, TCSANOW, &t);
+  // DTR and RTS stay low; RTS is raised only while writing.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &lines);
+  fd_ = fd;
+  baudRate_ = baudRate;
+  return true;
+}
+
+void PosixSerialPort::Close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void PosixSerialPort::SetRts(bool raised) {
+  int bits = TIOCM_RTS;
+  ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits);  // a pseudo-terminal has no modem lines
+}
+
+bool PosixSerialPort::WaitWritable(uint64_t deadlineMs) {
+  for (;;) {
+    pollfd p{fd_, POLLOUT, 0};
+    const int r = poll(&p, 1, RemainingMs(deadlineMs));
+    if (r > 0) return (p.revents & POLLOUT) != 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Waits until the bytes have left the port: sleeps for the time the queued bytes need on
+// the line, then lets the driver finish the last character.
+bool PosixSerialPort::WaitSent(uint64_t deadlineMs) {
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    const uint64_t now = MonotonicMs();
+    if (now >= deadlineMs) return false;
+    const uint64_t lineMs = static_cast<uint64_t>(queued) * 10000u / std::max<uint32_t>(baudRate_, 1) + 1;
+    SleepUntil(std::min(deadlineMs, now + lineMs));
+  }
+  tcdrain(fd_);
+  return true;
+}
+
+bool PosixSerialPort::Write(const uint8_t* data, size_t count) {
+  if (fd_ < 0) return false;
+  const uint64_t deadline = MonotonicMs() + WriteLimitMs(count);
+  SetRts(true);
+  bool ok = true;
+  size_t sent = 0;
+  while (ok && sent < count) {
+    const ssize_t n = ::write(fd_, data + sent, count - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      ok = WaitWritable(deadline);
+    } else {
+      ok = false;
+    }
+  }
+  if (ok) ok = WaitSent(deadline);
+  SetRts(false);
+  return ok;
+}
+
+int32_t PosixSerialPort::QueuedBytes() {
+  if (fd_ < 0) return -1;
+  int queued = 0;
+  if (ioctl(fd_, FIONREAD, &queued) != 0) return -1;
+  return queued;
+}
+
+size_t PosixSerialPort::Read(uint8_t* buffer, size_t maximum) {
+  if (fd_ < 0 || maximum == 0) return 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, maximum);
+    if (n > 0) return static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    return 0;
+  }
+}
+
+bool PosixSerialPort::WaitReadable(uint32_t timeoutMs) {
+  const uint64_t deadline = MonotonicMs() + timeoutMs;
+  if (fd_ < 0) {
+    SleepUntil(deadline);
+    return false;
+  }
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    const int r = poll(&p, 1, RemainingMs(deadline));
+    if (r == 0) return false;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if ((p.revents & POLLIN) && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) return true;
+    if (QueuedBytes() > 0) return true;
+    break;  // hung up or failing: nothing will arrive
+  }
+  SleepUntil(deadline);
+  return false;
+}
+
+void PosixSerialPort::Purge() {
+  if (fd_ >= 0) tcflush(fd_, TCIOFLUSH);
+}
+
+}  // namespace fptr
