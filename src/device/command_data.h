@@ -22,6 +22,9 @@ class CommandData {
       bytes_[length_++] = p[i];
     }
   }
+  void Append(const char* text, size_t count, bool secret = false) {
+    Append(static_cast<const void*>(text), count, secret);
+  }
   void Append(const char* text, bool secret = false) { Append(text, std::strlen(text), secret); }
   void Clear() { length_ = 0; overflow_ = false; secret_.reset(); }
 

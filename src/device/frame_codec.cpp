@@ -27,9 +27,9 @@ std::vector<uint8_t> BuildFrame(uint8_t seq, uint8_t cmd, std::string_view data)
 }
 
 std::vector<uint8_t> BuildShortAnswer(uint8_t result, uint8_t b1) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::vector<uint8_t> answer = {kShortAnswer, b1, static_cast<uint8_t>(kDigits[result >> 4]),
-                                 static_cast<uint8_t>(kDigits[result & 0x0F]), 0, 0, kEndFrame};
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::vector<uint8_t> answer = {kShortAnswer, b1, static_cast<uint8_t>(kHexDigits[result >> 4]),
+                                 static_cast<uint8_t>(0x30 | (result & 0x0F)), 0, 0, kEndFrame};
   Checksum(answer.data() + 1, 3, answer.data() + 4);
   return answer;
 }

@@ -51,7 +51,8 @@ size_t BuildFrame(uint8_t seq, uint8_t cmd, const uint8_t* data, size_t n, uint8
 // The same frame as a byte vector, for tests and the device model.
 std::vector<uint8_t> BuildFrame(uint8_t seq, uint8_t cmd, std::string_view data);
 
-// A short answer carrying the device result byte (digits "0".."9", "A".."F") with byte 1 b1.
+// A short answer carrying the device result byte with byte 1 b1: the high digit in
+// hexadecimal ("0".."9", "A".."F"), the low digit as "0".."9", ":".."?".
 std::vector<uint8_t> BuildShortAnswer(uint8_t result, uint8_t b1 = 0x20);
 // A data answer to the frame with sequence number seq and command cmd.
 std::vector<uint8_t> BuildDataAnswer(uint8_t seq, uint8_t cmd, std::string_view data);

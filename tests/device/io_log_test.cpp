@@ -1,0 +1,112 @@
+// The I/O log: one request record per command (secret bytes masked), one record per data
+// answer, nothing else.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "device/engine_fixture.h"
+
+namespace fptr::testing {
+namespace {
+
+class IoLogTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    path = std::filesystem::temp_directory_path() /
+           ("fptr-io-log-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+    std::filesystem::remove(path);
+    vp.clock.SetLocal(LocalTime{2026, 12, 22, 9, 5, 7, 42});
+    KnownGeneration(0);
+  }
+  void TearDown() override { std::filesystem::remove(path); }
+  std::string Log() const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path path;
+};
+
+TEST_F(IoLogTest, NothingIsWrittenWithoutALog) {
+  fp.ioLogPath.clear();
+  device.frameReplies.push_back(DataAnswer("x"));
+  uint8_t buffer[kAnswerDataCapacity];
+  EXPECT_EQ(fp.Readout('>', Data(""), buffer, nullptr), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(IoLogTest, RequestRecordHasTimeCodeBytesAndText) {
+  fp.ioLogPath = path.string();
+  EXPECT_EQ(fp.Execute('1', Data("A;1")), 0);
+  EXPECT_EQ(Log(), "09:05:07.042\t-->\t31 41 3b 31\t[ 1A;1 ]\n");
+}
+
+TEST_F(IoLogTest, CommandWithoutDataHasAnEmptyText) {
+  fp.ioLogPath = path.string();
+  EXPECT_EQ(fp.Execute('J', Data("")), 0);
+  EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
+}
+
+TEST_F(IoLogTest, SecretBytesAreMaskedInBothParts) {
+  fp.ioLogPath = path.string();
+  CommandData data;
+  data.Append("1;");
+  data.Append("0042", true);
+  data.Append(";X");
+  EXPECT_EQ(fp.Execute('0', data), 0);
+  EXPECT_EQ(Log(), "09:05:07.042\t-->\t30 31 3b ** ** ** ** 3b 58\t[ 01;****;X ]\n");
+  EXPECT_EQ(Log().find("0042"), std::string::npos);
+  EXPECT_EQ(Log().find("30 30 34 32"), std::string::npos);
+}
+
+TEST_F(IoLogTest, RequestIsLoggedEvenWhenThePreambleFails) {
+  fp.ioLogPath = path.string();
+  device.defaultEnquiry = Silence();
+  EXPECT_EQ(fp.Execute('J', Data("")), kResultNotFound);
+  EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
+}
+
+TEST_F(IoLogTest, DataAnswerRecordHasEveryByteAndTheTextFromTheEcho) {
+  fp.ioLogPath = path.string();
+  device.frameReplies.push_back(DataAnswer("OK", 8));
+  uint8_t buffer[kAnswerDataCapacity];
+  EXPECT_EQ(fp.Readout('>', Data(""), buffer, nullptr), 0);
+  const std::string log = Log();
+  const std::string first = "09:05:07.042\t-->\t3e\t[ > ]\n";
+  ASSERT_EQ(log.substr(0, first.size()), first);
+  const Bytes answer(fp.rxFrame, fp.rxFrame + fp.rxLength);
+  std::string expected = "09:05:07.";
+  // The answer arrived 8 ms after the frame (plus the preamble's two 1 ms exchanges).
+  char ms[8];
+  std::snprintf(ms, sizeof ms, "%03d", 42 + 10);
+  expected += std::string(ms) + "\t<<<\t";
+  for (uint8_t b : answer) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x ", b);
+    expected += hex;
+  }
+  expected += ": " + std::string(answer.begin() + 3, answer.end());
+  EXPECT_EQ(log.substr(first.size()), expected);
+  EXPECT_EQ(log.back(), '\n');
+}
+
+TEST_F(IoLogTest, ShortAnswersAndHandshakesAreNotLogged) {
+  fp.ioLogPath = path.string();
+  device.frameReplies.push_back(Send({kNak}));
+  EXPECT_EQ(fp.Execute('J', Data("")), 0);
+  EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
+}
+
+TEST_F(IoLogTest, UnwritableLogIsSkippedSilently) {
+  fp.ioLogPath = (path / "no" / "such" / "dir").string();
+  EXPECT_EQ(fp.Execute('J', Data("")), 0);
+}
+
+}  // namespace
+}  // namespace fptr::testing
