@@ -1,0 +1,130 @@
+// Formatting of calls and events, as JSON lines or readable text.
+#include "output_format.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/opos_constants.h"
+#include "result_names.h"
+#include "script_parser.h"
+#include "text_convert.h"
+
+namespace fptr::tool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string WithName(int32_t value, std::string_view name) {
+  std::string text = std::to_string(value);
+  if (!name.empty()) text += " " + std::string(name);
+  return text;
+}
+
+bool IsOutput(const ParamInfo& p) { return p.dir != ParamDir::kIn; }
+
+}  // namespace
+
+std::string OutName(const MethodInfo& method, const ParamInfo& param) {
+  if (method.name == "GetPropertyNumber") return "Number";
+  if (method.name == "GetPropertyString") return "String";
+  return std::string(param.name);
+}
+
+std::string FormatCallJson(const CallRecord& call) {
+  Json j;
+  j["call"] = call.method->name;
+  if (call.method->hasResult) j["rc"] = call.rc;
+  j["ResultCode"] = call.resultCode;
+  j["ResultCodeExtended"] = call.resultCodeExtended;
+  j["State"] = call.state;
+  Json out = Json::object();
+  for (size_t i = 0; i < call.method->params.size(); ++i) {
+    const ParamInfo& p = call.method->params[i];
+    if (!IsOutput(p)) continue;
+    const ArgValue& a = (*call.args)[i];
+    if (p.type == ParamType::kBstr) {
+      out[OutName(*call.method, p)] = Utf16ToUtf8(a.str);
+    } else {
+      out[OutName(*call.method, p)] = a.i32;
+    }
+  }
+  j["out"] = out;
+  return Dump(j);
+}
+
+std::string FormatCallText(const CallRecord& call) {
+  std::string text = call.source + "  ->";
+  if (call.method->hasResult) {
+    text += " " + WithName(call.rc, ResultCodeName(call.rc));
+    if (call.rc == OPOS_E_EXTENDED || call.resultCodeExtended != 0) {
+      text += ", extended " + WithName(call.resultCodeExtended, ExtendedResultName(call.resultCodeExtended));
+    }
+  } else if (call.resultCode != OPOS_SUCCESS) {
+    text += " ResultCode " + WithName(call.resultCode, ResultCodeName(call.resultCode));
+    if (call.resultCode == OPOS_E_EXTENDED) {
+      text += ", extended " + WithName(call.resultCodeExtended, ExtendedResultName(call.resultCodeExtended));
+    }
+  } else if (!call.method->params.empty() && !IsOutput(call.method->params.back())) {
+    text += " done";
+  }
+  for (size_t i = 0; i < call.method->params.size(); ++i) {
+    const ParamInfo& p = call.method->params[i];
+    if (!IsOutput(p)) continue;
+    const ArgValue& a = (*call.args)[i];
+    text += "  " + OutName(*call.method, p) + " " +
+            (p.type == ParamType::kBstr ? QuoteBstr(a.str) : std::to_string(a.i32));
+  }
+  if (!call.deviceText.empty()) text += "  [" + call.deviceText + "]";
+  if (call.state != OPOS_S_IDLE) text += "  State " + WithName(call.state, StateName(call.state));
+  return text;
+}
+
+std::string FormatEventJson(const EventRecord& event) {
+  Json j;
+  j["event"] = event.name;
+  for (const EventField& f : event.fields) {
+    if (f.isText) {
+      j[f.name] = Utf16ToUtf8(f.text);
+    } else {
+      j[f.name] = f.number;
+    }
+  }
+  return Dump(j);
+}
+
+std::string FormatEventText(const EventRecord& event) {
+  std::string text = "  event " + event.name;
+  for (const EventField& f : event.fields) {
+    text += "  " + f.name + " ";
+    if (f.isText) {
+      text += QuoteBstr(f.text);
+    } else if (f.name == "ResultCode") {
+      text += WithName(f.number, ResultCodeName(f.number));
+    } else if (f.name == "ResultCodeExtended") {
+      text += WithName(f.number, ExtendedResultName(f.number));
+    } else if (f.name == "Data" && event.name == "SOStatusUpdate") {
+      text += WithName(f.number, StatusUpdateName(f.number));
+    } else {
+      text += std::to_string(f.number);
+    }
+  }
+  return text;
+}
+
+void Output::Call(const CallRecord& call) { Line(json_ ? FormatCallJson(call) : FormatCallText(call)); }
+
+void Output::Event(const EventRecord& event) { Line(json_ ? FormatEventJson(event) : FormatEventText(event)); }
+
+void Output::Note(const std::string& text) {
+  if (!json_) Line(text);
+}
+
+void Output::Line(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out_ << line << '\n';
+  out_.flush();
+}
+
+}  // namespace fptr::tool

@@ -1,0 +1,66 @@
+#pragma once
+// What the host tool writes: one line per call and per event, as JSON objects (--json) or
+// as readable text with result-code names. Lines come from several threads (events arrive
+// from the status monitor and completion tasks), so every line is written whole under a
+// lock and flushed at once.
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/interface_table.h"
+
+namespace fptr::tool {
+
+struct CallRecord {
+  const MethodInfo* method = nullptr;
+  std::string source;                    // the call as written (readable output)
+  const std::vector<ArgValue>* args = nullptr;  // after the call: out values filled in
+  int32_t rc = 0;                        // pRC (methods that have one)
+  int32_t resultCode = 0;                // properties 6, 7 and 9 read right after the call
+  int32_t resultCodeExtended = 0;
+  int32_t state = 0;
+  std::string deviceText;                // text of the device result, when there is one
+};
+
+struct EventField {
+  std::string name;
+  int32_t number = 0;
+  bool isText = false;
+  std::u16string text;
+};
+
+struct EventRecord {
+  std::string name;  // "SOStatusUpdate", "SOOutputComplete", "SOError", "SODirectIO"
+  std::vector<EventField> fields;
+};
+
+// The JSON name of a method's out or in/out parameter: "Number" and "String" for the
+// property accessors, the parameter's own name otherwise.
+std::string OutName(const MethodInfo& method, const ParamInfo& param);
+
+// The line for a call or an event, without the line end.
+std::string FormatCallJson(const CallRecord& call);
+std::string FormatCallText(const CallRecord& call);
+std::string FormatEventJson(const EventRecord& event);
+std::string FormatEventText(const EventRecord& event);
+
+class Output {
+ public:
+  Output(std::ostream& out, bool json) : out_(out), json_(json) {}
+  bool json() const { return json_; }
+  void Call(const CallRecord& call);
+  void Event(const EventRecord& event);
+  // A line of readable output only (prompts, the paper roll); JSON output leaves it out.
+  void Note(const std::string& text);
+
+ private:
+  void Line(const std::string& line);
+
+  std::mutex mutex_;
+  std::ostream& out_;
+  const bool json_;
+};
+
+}  // namespace fptr::tool

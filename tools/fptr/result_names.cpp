@@ -1,0 +1,82 @@
+// Names of the OPOS numbers the host tool shows.
+#include "result_names.h"
+
+#include "core/opos_constants.h"
+
+namespace fptr::tool {
+
+namespace {
+
+struct Named {
+  int32_t value;
+  std::string_view name;
+};
+
+#define FPTR_NAMED(x) {x, #x}
+
+constexpr Named kResults[] = {
+    FPTR_NAMED(OPOS_SUCCESS),     FPTR_NAMED(OPOS_E_CLOSED),   FPTR_NAMED(OPOS_E_CLAIMED),
+    FPTR_NAMED(OPOS_E_NOTCLAIMED), FPTR_NAMED(OPOS_E_NOSERVICE), FPTR_NAMED(OPOS_E_DISABLED),
+    FPTR_NAMED(OPOS_E_ILLEGAL),   FPTR_NAMED(OPOS_E_NOHARDWARE), FPTR_NAMED(OPOS_E_OFFLINE),
+    FPTR_NAMED(OPOS_E_NOEXIST),   FPTR_NAMED(OPOS_E_EXISTS),   FPTR_NAMED(OPOS_E_FAILURE),
+    FPTR_NAMED(OPOS_E_TIMEOUT),   FPTR_NAMED(OPOS_E_BUSY),     FPTR_NAMED(OPOS_E_EXTENDED),
+};
+
+constexpr Named kExtended[] = {
+    FPTR_NAMED(OPOS_EFPTR_COVER_OPEN),
+    FPTR_NAMED(OPOS_EFPTR_JRN_EMPTY),
+    FPTR_NAMED(OPOS_EFPTR_REC_EMPTY),
+    FPTR_NAMED(OPOS_EFPTR_SLP_EMPTY),
+    FPTR_NAMED(OPOS_EFPTR_SLP_FORM),
+    FPTR_NAMED(OPOS_EFPTR_MISSING_DEVICES),
+    FPTR_NAMED(OPOS_EFPTR_WRONG_STATE),
+    FPTR_NAMED(OPOS_EFPTR_TECHNICAL_ASSISTANCE),
+    FPTR_NAMED(OPOS_EFPTR_CLOCK_ERROR),
+    FPTR_NAMED(OPOS_EFPTR_FISCAL_MEMORY_FULL),
+    FPTR_NAMED(OPOS_EFPTR_FISCAL_MEMORY_DISCONNECTED),
+    FPTR_NAMED(OPOS_EFPTR_FISCAL_TOTALS_ERROR),
+    FPTR_NAMED(OPOS_EFPTR_BAD_ITEM_QUANTITY),
+    FPTR_NAMED(OPOS_EFPTR_BAD_ITEM_AMOUNT),
+    FPTR_NAMED(OPOS_EFPTR_BAD_ITEM_DESCRIPTION),
+    FPTR_NAMED(OPOS_EFPTR_RECEIPT_TOTAL_OVERFLOW),
+    FPTR_NAMED(OPOS_EFPTR_BAD_VAT),
+    FPTR_NAMED(OPOS_EFPTR_BAD_PRICE),
+    FPTR_NAMED(OPOS_EFPTR_BAD_DATE),
+    FPTR_NAMED(OPOS_EFPTR_NEGATIVE_TOTAL),
+    FPTR_NAMED(OPOS_EFPTR_WORD_NOT_ALLOWED),
+    FPTR_NAMED(OPOS_EFPTR_BAD_LENGTH),
+    FPTR_NAMED(OPOS_EFPTR_MISSING_SET_CURRENCY),
+    FPTR_NAMED(OPOS_EFPTR_DAY_END_REQUIRED),
+};
+
+constexpr Named kStatusUpdates[] = {
+    FPTR_NAMED(FPTR_SUE_COVER_OPEN),       FPTR_NAMED(FPTR_SUE_COVER_OK),
+    FPTR_NAMED(FPTR_SUE_JRN_EMPTY),        FPTR_NAMED(FPTR_SUE_JRN_NEAREMPTY),
+    FPTR_NAMED(FPTR_SUE_JRN_PAPEROK),      FPTR_NAMED(FPTR_SUE_REC_EMPTY),
+    FPTR_NAMED(FPTR_SUE_REC_NEAREMPTY),    FPTR_NAMED(FPTR_SUE_REC_PAPEROK),
+    FPTR_NAMED(OPOS_SUE_POWER_ONLINE),     FPTR_NAMED(OPOS_SUE_POWER_OFF),
+    FPTR_NAMED(OPOS_SUE_POWER_OFFLINE),    FPTR_NAMED(OPOS_SUE_POWER_OFF_OFFLINE),
+};
+
+constexpr Named kStates[] = {
+    FPTR_NAMED(OPOS_S_CLOSED), FPTR_NAMED(OPOS_S_IDLE), FPTR_NAMED(OPOS_S_BUSY), FPTR_NAMED(OPOS_S_ERROR),
+};
+
+#undef FPTR_NAMED
+
+template <size_t N>
+std::string_view Find(const Named (&table)[N], int32_t value) {
+  for (const Named& n : table) {
+    if (n.value == value) return n.name;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view ResultCodeName(int32_t code) { return Find(kResults, code); }
+std::string_view ExtendedResultName(int32_t code) { return Find(kExtended, code); }
+std::string_view StatusUpdateName(int32_t data) { return Find(kStatusUpdates, data); }
+std::string_view StateName(int32_t state) { return Find(kStates, state); }
+
+}  // namespace fptr::tool

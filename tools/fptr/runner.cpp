@@ -1,0 +1,93 @@
+// The host's script runner.
+#include "runner.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/pidx.h"
+
+namespace fptr::tool {
+
+Host::Host(const Platform& base, Output& output)
+    : platform_(base), output_(output), sink_(output), prompt_(output) {
+  platform_.prompt = &prompt_;
+}
+
+Host::~Host() { Destroy(); }
+
+COPOSFiscalPrinter& Host::ServiceObject() {
+  if (!so_) so_ = COPOSFiscalPrinter::Create(platform_);
+  return *so_;
+}
+
+void Host::Destroy() {
+  if (so_) {
+    COPOSFiscalPrinter* so = so_;
+    so_ = nullptr;
+    so->Release();
+  }
+}
+
+void Host::Run(const ScriptLine& line, const std::string& source) {
+  switch (line.kind) {
+    case ScriptLine::Kind::kNothing:
+      return;
+    case ScriptLine::Kind::kCall:
+      Call(line, source);
+      return;
+    case ScriptLine::Kind::kDirective:
+      break;
+  }
+  switch (line.directive) {
+    case Directive::kSleep:
+      // A plain sleep of this thread: the service object's own threads keep delivering events.
+      std::this_thread::sleep_for(std::chrono::milliseconds(line.value));
+      break;
+    case Directive::kStopTransferAt:
+      sink_.StopTransferAt(line.value);
+      break;
+    case Directive::kDestroy:
+      Destroy();
+      break;
+    case Directive::kPrompt:
+      prompt_.SetAnswer(line.value != 0);
+      break;
+  }
+}
+
+void Host::Call(const ScriptLine& line, const std::string& source) {
+  COPOSFiscalPrinter& so = ServiceObject();
+  std::vector<ArgValue> args = line.args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (line.method->params[i].type == ParamType::kDispatch) args[i].dispatch = &sink_;
+  }
+  CallRecord record;
+  record.method = line.method;
+  record.source = source;
+  InvokeMethod(so, *line.method, args, &record.rc);
+  so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
+  so.GetPropertyNumber(PIDX_ResultCodeExtended, &record.resultCodeExtended);
+  so.GetPropertyNumber(PIDX_State, &record.state);
+  record.args = &args;
+  output_.Call(record);
+}
+
+int RunScript(std::istream& in, Host& host, std::ostream& err) {
+  std::string text;
+  int lineNumber = 0;
+  while (std::getline(in, text)) {
+    ++lineNumber;
+    ScriptLine line;
+    std::string error;
+    if (!ParseScriptLine(text, &line, &error)) {
+      err << "fptr: line " << lineNumber << ": " << error << std::endl;
+      return 2;
+    }
+    size_t first = text.find_first_not_of(" \t");
+    size_t last = text.find_last_not_of(" \t\r\n");
+    host.Run(line, first == std::string::npos ? std::string() : text.substr(first, last - first + 1));
+  }
+  return 0;
+}
+
+}  // namespace fptr::tool
