@@ -1,37 +1,61 @@
 // fptr: the host and test tool of the fiscal printer service object.
 //   fptr run [--registry FILE] [--user-registry FILE] [--json] [SCRIPT]
+//   fptr shell [--registry FILE] [--user-registry FILE] [--json]
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
 
 #include "host_config.h"
 #include "runner.h"
+#include "shell.h"
 
 namespace {
 
 using namespace fptr::tool;
 
-void AddStoreOptions(CLI::App* command, StoreOptions* stores) {
-  command->add_option("--registry", stores->machine, "machine configuration store (.reg file)");
-  command->add_option("--user-registry", stores->user, "user configuration store (.reg file)");
+struct HostOptions {
+  StoreOptions stores;
+  bool json = false;
+};
+
+void AddHostOptions(CLI::App* command, HostOptions* options) {
+  command->add_option("--registry", options->stores.machine, "machine configuration store (.reg file)");
+  command->add_option("--user-registry", options->stores.user, "user configuration store (.reg file)");
+  command->add_flag("--json", options->json, "one JSON object per line for every call and event");
 }
 
-int Run(const StoreOptions& stores, bool json, const std::string& script) {
+// Runs body with a host on the configured platform; 1 when the platform cannot be set up.
+template <class Body>
+int WithHost(const HostOptions& options, Body body) {
   HostPlatform platform;
   std::string error;
-  if (!platform.Configure(stores, &error)) {
+  if (!platform.Configure(options.stores, &error)) {
     std::cerr << "fptr: " << error << std::endl;
     return 1;
   }
-  Output output(std::cout, json);
+  Output output(std::cout, options.json);
   Host host(platform.platform(), output);
-  if (script.empty() || script == "-") return RunScript(std::cin, host, std::cerr);
-  std::ifstream file(script);
-  if (!file) {
-    std::cerr << "fptr: cannot open " << script << std::endl;
-    return 1;
+  return body(host);
+}
+
+int Run(const HostOptions& options, const std::string& script) {
+  std::ifstream file;
+  const bool fromStdin = script.empty() || script == "-";
+  if (!fromStdin) {
+    file.open(script);
+    if (!file) {
+      std::cerr << "fptr: cannot open " << script << std::endl;
+      return 1;
+    }
   }
-  return RunScript(file, host, std::cerr);
+  return WithHost(options, [&](Host& host) { return RunScript(fromStdin ? std::cin : file, host, std::cerr); });
+}
+
+int Shell(const HostOptions& options) {
+  const bool interactive = isatty(STDIN_FILENO) != 0;
+  return WithHost(options, [&](Host& host) { return RunShell(std::cin, std::cout, std::cerr, host, interactive); });
 }
 
 }  // namespace
@@ -40,13 +64,15 @@ int main(int argc, char** argv) {
   CLI::App app{"fptr: host and test tool of the fiscal printer service object"};
   app.require_subcommand(1);
 
-  StoreOptions runStores;
-  bool runJson = false;
+  HostOptions runOptions;
   std::string script;
   CLI::App* run = app.add_subcommand("run", "run a script of calls (standard input without SCRIPT or with -)");
-  AddStoreOptions(run, &runStores);
-  run->add_flag("--json", runJson, "one JSON object per line for every call and event");
+  AddHostOptions(run, &runOptions);
   run->add_option("SCRIPT", script, "file of calls, - for standard input");
+
+  HostOptions shellOptions;
+  CLI::App* shell = app.add_subcommand("shell", "type calls interactively (help lists them)");
+  AddHostOptions(shell, &shellOptions);
 
   try {
     app.parse(argc, argv);
@@ -54,6 +80,7 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
-  if (run->parsed()) return Run(runStores, runJson, script);
+  if (run->parsed()) return Run(runOptions, script);
+  if (shell->parsed()) return Shell(shellOptions);
   return 2;
 }

@@ -55,29 +55,29 @@ std::string FormatCallJson(const CallRecord& call) {
 }
 
 std::string FormatCallText(const CallRecord& call) {
-  std::string text = call.source + "  ->";
+  std::vector<std::string> parts;
+  // The extended code means something only next to OPOS_E_EXTENDED.
+  const bool extended = (call.method->hasResult ? call.rc : call.resultCode) == OPOS_E_EXTENDED;
   if (call.method->hasResult) {
-    text += " " + WithName(call.rc, ResultCodeName(call.rc));
-    if (call.rc == OPOS_E_EXTENDED || call.resultCodeExtended != 0) {
-      text += ", extended " + WithName(call.resultCodeExtended, ExtendedResultName(call.resultCodeExtended));
-    }
+    parts.push_back(WithName(call.rc, ResultCodeName(call.rc)));
   } else if (call.resultCode != OPOS_SUCCESS) {
-    text += " ResultCode " + WithName(call.resultCode, ResultCodeName(call.resultCode));
-    if (call.resultCode == OPOS_E_EXTENDED) {
-      text += ", extended " + WithName(call.resultCodeExtended, ExtendedResultName(call.resultCodeExtended));
-    }
-  } else if (!call.method->params.empty() && !IsOutput(call.method->params.back())) {
-    text += " done";
+    parts.push_back("ResultCode " + WithName(call.resultCode, ResultCodeName(call.resultCode)));
+  }
+  if (!parts.empty() && extended) {
+    parts.back() += ", extended " + WithName(call.resultCodeExtended, ExtendedResultName(call.resultCodeExtended));
   }
   for (size_t i = 0; i < call.method->params.size(); ++i) {
     const ParamInfo& p = call.method->params[i];
     if (!IsOutput(p)) continue;
     const ArgValue& a = (*call.args)[i];
-    text += "  " + OutName(*call.method, p) + " " +
-            (p.type == ParamType::kBstr ? QuoteBstr(a.str) : std::to_string(a.i32));
+    parts.push_back(OutName(*call.method, p) + " " +
+                    (p.type == ParamType::kBstr ? QuoteBstr(a.str) : std::to_string(a.i32)));
   }
-  if (!call.deviceText.empty()) text += "  [" + call.deviceText + "]";
-  if (call.state != OPOS_S_IDLE) text += "  State " + WithName(call.state, StateName(call.state));
+  if (!call.deviceText.empty()) parts.push_back("[" + call.deviceText + "]");
+  if (call.state != OPOS_S_IDLE) parts.push_back("State " + WithName(call.state, StateName(call.state)));
+  if (parts.empty()) parts.push_back("done");
+  std::string text = call.source + "  ->";
+  for (const std::string& part : parts) text += "  " + part;
   return text;
 }
 
@@ -120,6 +120,8 @@ void Output::Event(const EventRecord& event) { Line(json_ ? FormatEventJson(even
 void Output::Note(const std::string& text) {
   if (!json_) Line(text);
 }
+
+void Output::Text(const std::string& text) { Line(text); }
 
 void Output::Line(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -54,6 +54,8 @@ class Output {
   void Event(const EventRecord& event);
   // A line of readable output only (prompts, the paper roll); JSON output leaves it out.
   void Note(const std::string& text);
+  // Text written in either mode (the shell's help and messages); may span several lines.
+  void Text(const std::string& text);
 
  private:
   void Line(const std::string& line);

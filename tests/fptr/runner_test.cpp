@@ -1,0 +1,61 @@
+// The script runner in-process, on the virtual platform: calls reach the service object,
+// every call gives one line, and a bad line stops the script with status 2.
+#include "runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/virtual/virtual_platform.h"
+
+namespace fptr::tool {
+namespace {
+
+struct RunnerFixture : ::testing::Test {
+  VirtualPlatform virt;
+  std::ostringstream out, err;
+
+  int Run(const std::string& script, bool json = true) {
+    Output output(out, json);
+    Host host(virt.platform(), output);
+    std::istringstream in(script);
+    return RunScript(in, host, err);
+  }
+};
+
+TEST_F(RunnerFixture, WritesOneLinePerCallWithTheResultProperties) {
+  EXPECT_EQ(Run("# set and read a property\n"
+                "SetPropertyString PIDXFptr_PostLine \"Thank you\"\n"
+                "\n"
+                "GetPropertyString PIDXFptr_PostLine\n"
+                "ResetStatistics \"\"\n"),
+            0);
+  EXPECT_EQ(out.str(),
+            "{\"call\":\"SetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,\"out\":{}}\n"
+            "{\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
+            "\"out\":{\"String\":\"Thank you\"}}\n"
+            "{\"call\":\"ResetStatistics\",\"rc\":106,\"ResultCode\":106,\"ResultCodeExtended\":0,\"State\":2,"
+            "\"out\":{}}\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(RunnerFixture, StopsAtTheFirstBadLineWithStatusTwo) {
+  EXPECT_EQ(Run("ClearError\nPrintRecTotal 1 2\nClearError\n"), 2);
+  EXPECT_EQ(err.str(), "fptr: line 2: PrintRecTotal takes 3 arguments (Total Payment Description), 2 given\n");
+  const std::string lines = out.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+}
+
+TEST_F(RunnerFixture, DestroyGivesTheNextCallAFreshServiceObject) {
+  EXPECT_EQ(Run("SetPropertyString PIDXFptr_PostLine kept\n.destroy\nGetPropertyString PIDXFptr_PostLine\n"), 0);
+  EXPECT_NE(out.str().find("\"out\":{\"String\":\"\"}"), std::string::npos) << out.str();
+}
+
+TEST_F(RunnerFixture, ReadableOutputEchoesTheCall) {
+  EXPECT_EQ(Run("  ResetStatistics \"\"  \n", false), 0);
+  EXPECT_EQ(out.str(), "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL\n");
+}
+
+}  // namespace
+}  // namespace fptr::tool

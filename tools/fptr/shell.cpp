@@ -1,0 +1,185 @@
+// The interactive shell of the host tool.
+#include "shell.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iomanip>
+#include <sstream>
+
+#include "core/pidx.h"
+
+namespace fptr::tool {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const size_t last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+const char* DirText(ParamDir dir) {
+  switch (dir) {
+    case ParamDir::kIn: return "in";
+    case ParamDir::kOut: return "out";
+    case ParamDir::kInOut: return "in/out";
+  }
+  return "";
+}
+
+std::string Usage(const MethodInfo& m) {
+  std::string usage(m.name);
+  for (const ParamInfo* p : ScriptParams(m)) usage += " " + std::string(p->name);
+  return usage;
+}
+
+const char kOverview[] =
+    "Type one call per line: the method name, then its in and in/out parameters in order.\n"
+    "  OpenService FiscalPrinter DEV1\n"
+    "  ClaimDevice 1000\n"
+    "  SetPropertyNumber PIDX_DeviceEnabled 1\n"
+    "  PrintRecItem \"Milk\" 2.4 1000 2 0 \"\"\n"
+    "Commands: help, help METHOD, help arguments, help directives, help properties, quit.\n"
+    "Methods:\n";
+
+const char kArguments[] =
+    "Argument forms:\n"
+    "  int32   decimal, optionally signed (-5), or hexadecimal (0x1F); PropIndex also takes\n"
+    "          the property names (PIDX_DeviceEnabled, PIDXFptr_PrinterState, ...)\n"
+    "  CY      a decimal amount with at most 4 decimals (2.4, -0.0001)\n"
+    "  BOOL    0 or 1\n"
+    "  BSTR    \"a quoted string\" with \\\\ \\\" \\n \\r \\t \\uXXXX, or a word without blanks or\n"
+    "          quotes; \"\" is the empty string\n"
+    "Out-only parameters and pRC are not written; their values are shown after the call.\n";
+
+const char kDirectives[] =
+    "Directives:\n"
+    "  .sleep MS               wait MS milliseconds while events keep arriving\n"
+    "  .stop-transfer-at N     answer SODirectIO event 2 with pData >= N by pData := -1\n"
+    "  .destroy                release the service object; the next call gets a new one\n"
+    "  .prompt ok|cancel       the answer to the health check's OK/Cancel question\n"
+    "                          (the shell asks you while no answer is set)\n";
+
+}  // namespace
+
+std::string SuggestMethod(const std::string& name) {
+  const std::string lower = Lower(name);
+  const MethodInfo* best = nullptr;
+  size_t bestDistance = 3;  // suggest only close names
+  for (const MethodInfo& m : InterfaceMethods()) {
+    const size_t d = Lower(m.name) == lower ? 0 : Distance(lower, Lower(m.name));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = &m;
+    }
+  }
+  return best ? "did you mean " + std::string(best->name) + "?" : std::string();
+}
+
+bool HelpText(const std::string& topic, std::string* text) {
+  std::ostringstream s;
+  if (topic.empty()) {
+    s << kOverview;
+    size_t column = 0;
+    for (const MethodInfo& m : InterfaceMethods()) {
+      if (column + m.name.size() + 2 > 96) {
+        s << "\n";
+        column = 0;
+      }
+      s << "  " << m.name;
+      column += m.name.size() + 2;
+    }
+    s << "\n";
+  } else if (topic == "arguments") {
+    s << kArguments;
+  } else if (topic == "directives") {
+    s << kDirectives;
+  } else if (topic == "properties") {
+    s << "Property names for PropIndex:\n";
+    for (const PidxName& p : kPidxNames) s << "  " << std::left << std::setw(42) << p.name << p.pidx << "\n";
+  } else {
+    const MethodInfo* m = FindMethod(topic);
+    if (!m) return false;
+    s << m->name << " (DISPID " << m->dispId << ")\n";
+    for (const ParamInfo& p : m->params) {
+      s << "  " << std::left << std::setw(20) << p.name << std::setw(11) << ParamTypeName(p.type) << DirText(p.dir);
+      if (p.type == ParamType::kDispatch) s << "  (the shell itself)";
+      s << "\n";
+    }
+    if (m->hasResult) s << "  " << std::left << std::setw(20) << "pRC" << std::setw(11) << "int32" << "out\n";
+    s << "usage: " << Usage(*m) << "\n";
+  }
+  *text = s.str();
+  if (!text->empty() && text->back() == '\n') text->pop_back();
+  return true;
+}
+
+int RunShell(std::istream& in, std::ostream& prompt, std::ostream& err, Host& host, bool interactive) {
+  if (interactive) {
+    host.prompt().SetAsker([&](const std::string& text, const std::string& caption) {
+      prompt << caption << ": " << text << " [ok/Cancel] " << std::flush;
+      std::string answer;
+      if (!std::getline(in, answer)) return false;
+      const std::string a = Lower(Trim(answer));
+      return a == "ok" || a == "o" || a == "y" || a == "yes";
+    });
+    prompt << "fptr shell: type help for the commands, quit to leave." << std::endl;
+  }
+  std::string text;
+  while (true) {
+    if (interactive) prompt << "fptr> " << std::flush;
+    if (!std::getline(in, text)) break;
+    const std::string line = Trim(text);
+    if (line == "quit" || line == "exit") break;
+    if (line == "help" || line.starts_with("help ")) {
+      const std::string topic = Trim(line.substr(4));
+      std::string help;
+      if (HelpText(topic, &help)) {
+        host.output().Text(help);
+      } else {
+        const std::string hint = SuggestMethod(topic);
+        err << "error: no help for " << topic << (hint.empty() ? "" : "; " + hint) << std::endl;
+      }
+      continue;
+    }
+    ScriptLine parsed;
+    std::string error;
+    if (!ParseScriptLine(line, &parsed, &error)) {
+      if (error.starts_with("unknown method ")) {
+        const std::string hint = SuggestMethod(error.substr(15));
+        if (!hint.empty()) error += "; " + hint;
+      } else if (parsed.kind == ScriptLine::Kind::kNothing && error.find(" takes ") != std::string::npos) {
+        error += "; see help " + line.substr(0, line.find_first_of(" \t"));
+      }
+      err << "error: " << error << std::endl;
+      continue;
+    }
+    host.Run(parsed, line);
+  }
+  if (interactive) prompt << std::endl;
+  return 0;
+}
+
+}  // namespace fptr::tool
