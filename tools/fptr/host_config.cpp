@@ -5,7 +5,10 @@
 
 namespace fptr::tool {
 
-HostPlatform::HostPlatform() : platform_(DefaultPlatform()) {}
+HostPlatform::HostPlatform() : platform_(DefaultPlatform()) {
+  if (!platform_.codePage) platform_.codePage = &codePage_;
+  if (!platform_.marker) platform_.marker = &marker_;
+}
 
 HostPlatform::~HostPlatform() = default;
 

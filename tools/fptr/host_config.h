@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/iconv_code_page.h"
+#include "platform/posix/lock_file_marker.h"
 #include "platform/posix/reg_file_store.h"
 
 namespace fptr::tool {
@@ -27,6 +29,9 @@ class HostPlatform {
  private:
   Platform platform_;
   std::unique_ptr<RegFileStore> store_;
+  // The POSIX seams, for those the default platform leaves empty.
+  IconvCodePage codePage_;
+  LockFileMarker marker_;
 };
 
 }  // namespace fptr::tool
