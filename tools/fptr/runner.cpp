@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/pidx.h"
+#include "device/device_result.h"
 
 namespace fptr::tool {
 
@@ -28,13 +29,12 @@ void Host::Destroy() {
   }
 }
 
-void Host::Run(const ScriptLine& line, const std::string& source) {
+int32_t Host::Run(const ScriptLine& line, const std::string& source) {
   switch (line.kind) {
     case ScriptLine::Kind::kNothing:
-      return;
+      return 0;
     case ScriptLine::Kind::kCall:
-      Call(line, source);
-      return;
+      return Call(line, source);
     case ScriptLine::Kind::kDirective:
       break;
   }
@@ -53,9 +53,10 @@ void Host::Run(const ScriptLine& line, const std::string& source) {
       prompt_.SetAnswer(line.value != 0);
       break;
   }
+  return 0;
 }
 
-void Host::Call(const ScriptLine& line, const std::string& source) {
+int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   COPOSFiscalPrinter& so = ServiceObject();
   std::vector<ArgValue> args = line.args;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -68,8 +69,18 @@ void Host::Call(const ScriptLine& line, const std::string& source) {
   so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
   so.GetPropertyNumber(PIDX_ResultCodeExtended, &record.resultCodeExtended);
   so.GetPropertyNumber(PIDX_State, &record.state);
+  // A failure that came from the device: its result text (the protocol object keeps the
+  // result of the last answer).
+  const int32_t deviceResult = so.fp.lastDeviceError.load();
+  const int32_t result = line.method->hasResult ? record.rc : record.resultCode;
+  if (result != 0 && deviceResult != 0) {
+    char text[kResultTextSize];
+    DescribeResult(deviceResult, text, sizeof text);
+    record.deviceText = text;
+  }
   record.args = &args;
   output_.Call(record);
+  return result;
 }
 
 int RunScript(std::istream& in, Host& host, std::ostream& err) {

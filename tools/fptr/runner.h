@@ -25,14 +25,15 @@ class Host {
   HostSink& sink() { return sink_; }
   Output& output() { return output_; }
 
-  // Runs one parsed line (source: the line as written, for readable output).
-  void Run(const ScriptLine& line, const std::string& source);
+  // Runs one parsed line (source: the line as written, for readable output). Returns the
+  // call's result: pRC, or ResultCode for the property accessors; 0 for a directive.
+  int32_t Run(const ScriptLine& line, const std::string& source);
   // Releases the service object (its destruction runs); the next call gets a new instance.
   void Destroy();
 
  private:
   COPOSFiscalPrinter& ServiceObject();
-  void Call(const ScriptLine& line, const std::string& source);
+  int32_t Call(const ScriptLine& line, const std::string& source);
 
   Platform platform_;
   Output& output_;
