@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace fptr {
 
@@ -22,8 +23,10 @@ class CommandData {
       bytes_[length_++] = p[i];
     }
   }
-  void Append(const char* text, size_t count, bool secret = false) {
-    Append(static_cast<const void*>(text), count, secret);
+  // Text with a count of any integer type (a plain int would otherwise be ambiguous).
+  template <typename Count, std::enable_if_t<std::is_integral_v<Count> && !std::is_same_v<Count, bool>, int> = 0>
+  void Append(const char* text, Count count, bool secret = false) {
+    Append(static_cast<const void*>(text), static_cast<size_t>(count), secret);
   }
   void Append(const char* text, bool secret = false) { Append(text, std::strlen(text), secret); }
   void Clear() { length_ = 0; overflow_ = false; secret_.reset(); }
