@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/iconv_code_page.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_serial_port.h"
 
@@ -22,6 +23,8 @@ Platform MakeDefaultPlatform() {
   p.clock = &clock;
   p.makeSerialPort = [] { return std::make_unique<PosixSerialPort>(); };
   p.comPortPath = PosixComPortPath;
+  static IconvCodePage codePage;
+  p.codePage = &codePage;
   // Seams added by their own units (each one line here): codePage, config, prompt,
   // progress, marker. Until then they stay null.
   return p;
