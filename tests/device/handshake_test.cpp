@@ -17,6 +17,12 @@ TEST_F(EngineTest, DetectingEnquiryDrainsThenSends09AndCode) {
   EXPECT_EQ(fp.generation, 0) << "an echoed code marks the first generation";
 }
 
+TEST_F(EngineTest, StaleBytesDoNotDecideTheGeneration) {
+  device.SendAt(Now(), {0x45, 0x41});  // left over on the line, e.g. from another program
+  EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 10), 0);
+  EXPECT_EQ(fp.generation, 0) << "the drain threw the stale bytes away before asking";
+}
+
 struct DetectCase {
   const char* name;
   Bytes reply;
