@@ -16,7 +16,9 @@
 
 #include "core/opos_constants.h"
 #include "core/pidx.h"
+#include "dataservices/client_index.h"
 #include "dataservices/document_data.h"
+#include "dataservices/item_index.h"
 #include "device/vorn_fp.h"
 #include "platform/control_object.h"
 #include "platform/platform.h"
@@ -185,6 +187,28 @@ class COPOSFiscalPrinter {
  public:
   // Operation log file (OpLogFile); empty = no log. The log switches itself off by emptying it.
   std::u16string opLogPath;
+
+  // Values of the device key (docs/configuration.md), read through the readers' rules:
+  // only a DWORD counts as a number; a string longer than bufferBytes (with its terminator)
+  // counts as absent.
+  int32_t ReadRegistryDword(const std::u16string& valueName, int32_t defaultValue);
+  bool ReadRegistryString(const std::u16string& valueName, size_t bufferBytes, std::u16string* text);
+  // Country compared without regard to case ("BA", "BG", ...).
+  bool IsCountry(const std::u16string& code) const;
+  // Releases the named marker of OpenService (Close does this).
+  void ReleasePortMarker();
+
+  // Configuration kept from OpenService.
+  int32_t OpenResult = 0;              // last OpenService failure reason (0, 401 or 403)
+  uint32_t BaudRate = 0;               // serial speed for ClaimDevice
+  uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in fp.serial
+  int32_t IncludeOperatorReport = 0;   // read by PrintZReport
+  std::atomic<int32_t> StatusPingPeriod{3000};  // status monitor period in ms; 0 = no monitor
+  bool DeferredPrintOne = false;       // DeferredPrint = 1
+  bool DeferredPrintTwo = false;       // DeferredPrint = 2
+  std::u16string Country = u"BG";      // at most 2 characters; "BG" when not configured
+  std::u16string ItemCodePrefix;       // at most 9 characters; "##" for "BA" when not configured
+  intptr_t portMarker = 0;             // the named marker "oposfp_serial", OpenService to Close
  private:
 
   // ---- core: lifecycle and status monitors -----------------------------------------------
@@ -254,6 +278,32 @@ class COPOSFiscalPrinter {
   // Values set through DirectIO for the next documents; they live as long as the object.
   DocumentData documentData;
   void ClearDocumentData();
+
+  // PC item and client files and their indexes, built by OpenService and after every
+  // synchronisation (docs/configuration.md: SyncItemDB, SyncClientDB, SyncClientCount).
+  ItemIndex itemIndex;
+  ClientIndex clientIndex;
+  // Rebuilds itemIndex from the SyncItemDB file; the byte offset of line lineNumber
+  // (1-based) or -1 (no such line, no file). -1 as lineNumber only rebuilds.
+  int64_t BuildItemIndex(int32_t lineNumber);
+  // Rebuilds clientIndex from the SyncClientDB file with SyncClientCount entries.
+  void BuildClientIndex();
+
+  // Item-database change counters ("BA" devices): the PC's SyncItemID in the user key and
+  // the device's own, with the device's item and client counts (-1 = not read).
+  int32_t SyncItemID = -1;  // -1 not read; 0..65535; 65536 = nothing stored yet
+  uint16_t DeviceSyncId = 0;
+  int32_t DeviceItemCount = 0;
+  int32_t DeviceClientCount = 0;
+  // Reads SyncItemID from the user key and the counters from the device; true when not
+  // "BA" or when both reads succeed.
+  bool RefreshSyncState();
+  // Stores SyncItemID = value in the user key ("BA" only); 0, or nonzero when the store
+  // refused the write.
+  int32_t StoreSyncItemID(int32_t value);
+  // 0, or 272 when the device's item database changed behind the PC file's back. The first
+  // check of a device with nothing stored adopts the device's counter.
+  int32_t CheckItemDatabaseSync();
 };
 
 }  // namespace fptr

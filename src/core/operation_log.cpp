@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "platform/utf8.h"
 
 #ifdef _WIN32
 #include <share.h>
@@ -17,45 +18,13 @@ namespace fptr {
 
 namespace {
 
-// UTF-16 -> UTF-8, for the file name on POSIX and for a device name the platform's code
-// page cannot convert. Unpaired surrogates become U+FFFD.
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Opens the log for appending, denying other writers while it is open where the platform
 // can. Lines end in CR LF on disk on every platform.
 FILE* OpenForAppend(const std::u16string& path) {
 #ifdef _WIN32
   return _wfsopen(reinterpret_cast<const wchar_t*>(path.c_str()), L"at", _SH_DENYWR);
 #else
-  return std::fopen(Utf8(path).c_str(), "ab");
+  return std::fopen(Utf8FromWide(path).c_str(), "ab");
 #endif
 }
 
@@ -101,7 +70,7 @@ void COPOSFiscalPrinter::LogOperation(const char* format, ...) {
   std::string narrowName;
   CodePage* codePage = platform().codePage;
   if (codePage == nullptr || !codePage->FromWide(0, deviceName.data(), deviceName.size(), &narrowName)) {
-    narrowName = Utf8(deviceName);
+    narrowName = Utf8FromWide(deviceName);
   }
   line += narrowName;
   line += '\t';

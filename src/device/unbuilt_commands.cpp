@@ -10,4 +10,9 @@ namespace fptr {
   return 256;
 }
 
+[[gnu::weak]] int32_t CVornFP::ReadDeviceInformation(uint16_t* syncId, int32_t* itemCount, int32_t* clientCount) {
+  (void)syncId; (void)itemCount; (void)clientCount;
+  return 256;
+}
+
 }  // namespace fptr

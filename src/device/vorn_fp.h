@@ -75,6 +75,9 @@ class CVornFP {
   // Read extended status ('f'): the four status bytes S0..S3 (all 0 when the answer does not
   // carry them).
   int32_t ReadExtendedStatus(uint8_t s[4]);
+  // Read device information ('a'), numeric form: the item-database change counter and the
+  // device's item and client counts (257 without output places, 262 for a bad answer).
+  int32_t ReadDeviceInformation(uint16_t* syncId, int32_t* itemCount, int32_t* clientCount);
 
   // ---- state -----------------------------------------------------------------------------
   CSerialA serial;

@@ -95,8 +95,4 @@ const char16_t* HiveName(Hive hive);
 std::u16string FormatDwordLine(const std::u16string& name, uint32_t value);
 std::u16string QuoteString(const std::u16string& text);
 
-std::string ToUtf8(const std::u16string& text);
-// Decodes UTF-8; false (with U+FFFD in place of each bad sequence) when the bytes are invalid.
-bool FromUtf8(const std::string& bytes, std::u16string* text);
-
 }  // namespace fptr::regfile

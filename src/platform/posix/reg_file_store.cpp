@@ -1,5 +1,7 @@
 #include "platform/posix/reg_file_store.h"
 
+#include "platform/utf8.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -165,7 +167,7 @@ void RegFileStore::Load(CachedFile& file, std::string bytes) {
   for (const regfile::Section& section : parsed.sections) {
     if (section.hive != file.hive) {
       Report(file.path + ":" + std::to_string(section.headerLine + 1) + ": a key of " +
-             regfile::ToUtf8(regfile::HiveName(section.hive)) + " does not belong in this file; key skipped");
+             Utf8FromWide(regfile::HiveName(section.hive)) + " does not belong in this file; key skipped");
       continue;
     }
     auto& values = file.keys[regfile::NormalizeKeyPath(section.keyPath)];

@@ -1,0 +1,78 @@
+#include "core/configuration.h"
+
+#include <algorithm>
+
+#include "core/fiscal_printer.h"
+
+namespace fptr {
+
+namespace {
+
+std::u16string KeyUnder(const char16_t* root, const std::u16string& deviceName) {
+  // "%s\%s\%s" of the root, the device class and the device name.
+  return std::u16string(root) + u"\\" + u"FiscalPrinter" + u"\\" + deviceName;
+}
+
+bool ReadDeviceValue(ConfigStore* store, const std::u16string& deviceName, const std::u16string& valueName,
+                     ConfigValue* value) {
+  if (!store) return false;
+  std::u16string key = DeviceKey(deviceName);
+  if (key.size() > kMaxDeviceKeyLength) return false;
+  return store->Read(ConfigHive::kLocalMachine, key, valueName, value);
+}
+
+char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; }
+
+}  // namespace
+
+std::u16string DeviceKey(const std::u16string& deviceName) {
+  return KeyUnder(u"SOFTWARE\\OLEforRetail\\ServiceOPOS", deviceName);
+}
+
+std::u16string UserSyncKey(const std::u16string& deviceName) {
+  return KeyUnder(u"SOFTWARE\\Quelta\\OPOS", deviceName);
+}
+
+int32_t ReadRegistryDword(ConfigStore* store, const std::u16string& deviceName, const std::u16string& valueName,
+                          int32_t defaultValue) {
+  ConfigValue value;
+  if (!ReadDeviceValue(store, deviceName, valueName, &value) || value.type != ConfigType::kDword) return defaultValue;
+  return static_cast<int32_t>(value.dword);
+}
+
+bool ReadRegistryString(ConfigStore* store, const std::u16string& deviceName, const std::u16string& valueName,
+                        size_t bufferBytes, std::u16string* text) {
+  text->clear();
+  ConfigValue value;
+  if (!ReadDeviceValue(store, deviceName, valueName, &value) || value.type != ConfigType::kString) return false;
+  // The stored size includes the terminator; a store may report less, the text never needs less.
+  size_t needed = std::max<size_t>(value.sizeBytes, (value.text.size() + 1) * 2);
+  if (needed > bufferBytes) return false;
+  *text = value.text.substr(0, value.text.find(u'\0'));
+  return true;
+}
+
+bool SameCountry(const std::u16string& a, const std::u16string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char16_t x, char16_t y) { return UpperAscii(x) == UpperAscii(y); });
+}
+
+// ---- the service object's readers of its own key --------------------------------------------
+
+int32_t COPOSFiscalPrinter::ReadRegistryDword(const std::u16string& valueName, int32_t defaultValue) {
+  return fptr::ReadRegistryDword(platform_.config, deviceNameText_, valueName, defaultValue);
+}
+
+bool COPOSFiscalPrinter::ReadRegistryString(const std::u16string& valueName, size_t bufferBytes,
+                                            std::u16string* text) {
+  return fptr::ReadRegistryString(platform_.config, deviceNameText_, valueName, bufferBytes, text);
+}
+
+bool COPOSFiscalPrinter::IsCountry(const std::u16string& code) const { return SameCountry(Country, code); }
+
+void COPOSFiscalPrinter::ReleasePortMarker() {
+  if (portMarker != 0 && platform_.marker) platform_.marker->Release(portMarker);
+  portMarker = 0;
+}
+
+}  // namespace fptr

@@ -1,0 +1,44 @@
+#pragma once
+// The registry readers of the service object: the device's own key and the two readers with
+// the rules every configuration value is read by (see docs/configuration.md).
+//
+//  - ReadRegistryDword counts only a DWORD value; anything else gives the default.
+//  - ReadRegistryString reads into a buffer of a given size in bytes, including the
+//    terminating null character: a buffer of b bytes holds at most b/2 - 1 characters, and a
+//    longer value counts as absent (the text is then empty and the result false).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/config_store.h"
+
+namespace fptr {
+
+// The longest key path the registry readers look at; a longer one is taken as missing
+// rather than cut (a cut path could name another device's key).
+inline constexpr size_t kMaxDeviceKeyLength = 259;
+// The longest device name kept by OpenService; longer names are cut.
+inline constexpr size_t kMaxDeviceNameLength = 255;
+
+// The operator password used when OperatorPwd is not configured.
+inline constexpr char16_t kDefaultOperatorPwd[] = u"0";
+
+// SOFTWARE\OLEforRetail\ServiceOPOS\FiscalPrinter\<deviceName> (in HKEY_LOCAL_MACHINE).
+std::u16string DeviceKey(const std::u16string& deviceName);
+// SOFTWARE\Quelta\OPOS\FiscalPrinter\<deviceName> (in HKEY_CURRENT_USER): the per-user
+// synchronisation bookkeeping.
+std::u16string UserSyncKey(const std::u16string& deviceName);
+
+// valueName of the device key as a number when it is a DWORD, else defaultValue.
+int32_t ReadRegistryDword(ConfigStore* store, const std::u16string& deviceName, const std::u16string& valueName,
+                          int32_t defaultValue);
+// valueName of the device key as text when it is a string value that fits bufferBytes bytes
+// with its terminator; otherwise *text is emptied and the result is false. A text holding a
+// null character ends there, as it would in the buffer.
+bool ReadRegistryString(ConfigStore* store, const std::u16string& deviceName, const std::u16string& valueName,
+                        size_t bufferBytes, std::u16string* text);
+
+// Case-insensitive comparison of a country code (ASCII letters).
+bool SameCountry(const std::u16string& a, const std::u16string& b);
+
+}  // namespace fptr

@@ -1,0 +1,192 @@
+// OpenService: reads the device's configuration, checks that its serial port exists, marks
+// the process as having an opened service object, hands the line widths and the I/O log to
+// the protocol object, sets the device code page and builds the PC item and client indexes.
+// GetOpenResult tells why the last failed OpenService failed.
+#include <algorithm>
+#include <memory>
+
+#include "core/configuration.h"
+#include "core/fiscal_printer.h"
+#include "core/text_encoding.h"
+#include "platform/utf8.h"
+
+namespace fptr {
+
+namespace {
+
+constexpr int32_t kOpenNoPort = 401;  // OPOS_ORS_NOPORT
+constexpr int32_t kOpenConfig = 403;  // OPOS_ORS_CONFIG
+constexpr const char* kPortMarkerName = "oposfp_serial";
+
+bool AcceptedBaudRate(uint32_t baud) {
+  return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200 || baud >= 128000;
+}
+
+// The decimal number at the start of text, as the C library's atoi reads it (leading blanks,
+// a sign, digits); saturates instead of overflowing.
+int64_t LeadingNumber(const std::u16string& text, size_t start) {
+  size_t i = start;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), 1LL << 40);
+  }
+  return negative ? -value : value;
+}
+
+// PortNumber of a Port text: COMn gives n (the digits from the fourth character on; none
+// give 0, a number above 255 gives 1); any other text gives 1.
+uint16_t PortNumberOf(const std::u16string& port) {
+  if (port.size() < 2 || port[0] != u'C' || port[1] != u'O') return 1;
+  int64_t n = LeadingNumber(port, 3);
+  if (n > 255) return 1;
+  if (n < 0) return 0;
+  return static_cast<uint16_t>(n);
+}
+
+}  // namespace
+
+int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const std::u16string& DeviceName,
+                                        ControlObject* pDispatch, int32_t* pRC) {
+  (void)DeviceClass;
+  // 1. The control object's dispatch is borrowed; the device name names the key.
+  controlObject.store(pDispatch);
+  deviceNameText_ = DeviceName.substr(0, kMaxDeviceNameLength);
+
+  // 2. Serial speed.
+  auto baud = static_cast<uint32_t>(ReadRegistryDword(u"BaudRate", 9600));
+  if (!AcceptedBaudRate(baud)) {
+    OpenResult = kOpenConfig;
+    ReportError(pRC, OPOS_E_ILLEGAL);
+    return 0;
+  }
+  BaudRate = baud;
+
+  // 3 to 6. Values used later by the receipt flow and the status monitor.
+  IncludeOperatorReport = ReadRegistryDword(u"IncludeOperatorReport", 0);
+  StatusPingPeriod = ReadRegistryDword(u"StatusPingPeriod", StatusPingPeriod.load());
+  int32_t deferred = ReadRegistryDword(u"DeferredPrint", 0);
+  DeferredPrintOne = deferred == 1;
+  DeferredPrintTwo = deferred == 2;
+  SetPropertyNumber(PIDXFptr_NumVatRates, std::clamp(ReadRegistryDword(u"NumVatRates", 4), 0, 8));
+
+  // 7 to 9. Country and the rules that follow from it.
+  if (!ReadRegistryString(u"Country", 6, &Country) || Country.empty()) Country = u"BG";
+  SetPropertyNumber(PIDXFptr_NumHeaderLines, 7);
+  SetPropertyNumber(PIDXFptr_NumTrailerLines, 1);
+  if (IsCountry(u"BG")) {
+    SetPropertyNumber(PIDXFptr_ActualCurrency, 2);   // FPTR_AC_BGL
+    SetPropertyNumber(PIDXFptr_CountryCode, 128);    // FPTR_CC_BULGARIA
+  } else {
+    if (IsCountry(u"BA")) {
+      SetPropertyNumber(PIDXFptr_NumHeaderLines, 6);
+      SetPropertyNumber(PIDXFptr_NumTrailerLines, 6);
+    }
+    SetPropertyNumber(PIDXFptr_ActualCurrency, 200);         // FPTR_AC_OTHER
+    SetPropertyNumber(PIDXFptr_CountryCode, 1073741824);     // FPTR_CC_OTHER
+    if (IsCountry(u"RO") || IsCountry(u"MD")) SetPropertyNumber(PIDXFptr_CountryCode, 256);  // FPTR_CC_ROMANIA
+  }
+
+  // 10 to 12. Operation log, item code prefix, reserved word.
+  ReadRegistryString(u"OpLogFile", 520, &opLogPath);
+  if (!ReadRegistryString(u"ItemCodePrefix", 20, &ItemCodePrefix) && IsCountry(u"BA")) ItemCodePrefix = u"##";
+  std::u16string text;
+  if (ReadRegistryString(u"ReservedWord", 512, &text)) {
+    SetPropertyNumber(PIDXFptr_CapReservedWord, 1);
+    SetPropertyString(PIDXFptr_ReservedWord, text);
+  }
+
+  // 13. I/O log of the protocol layer, in the code page in force so far.
+  if (ReadRegistryString(u"I/O Log", 512, &text)) {
+    std::string narrow(text.size() * 4 + 1, '\0');
+    ToDeviceText(text, narrow.data(), narrow.size());
+    narrow.resize(narrow.find('\0'));
+    fp.ioLogPath = narrow;
+  }
+
+  // 14. The port: COMn, or on this platform a device path of its own.
+  PortNumber = 1;
+  if (!ReadRegistryString(u"Port", 512, &text)) {
+    OpenResult = kOpenNoPort;
+    ReportError(pRC, OPOS_E_ILLEGAL);
+    return 0;
+  }
+  PortNumber = PortNumberOf(text);
+  fp.serial.SetDevicePath(!text.empty() && text[0] == u'/' ? Utf8FromWide(text) : std::string());
+
+  // 15. Probe: the port must exist; busy or unusable ports are the claim's business.
+  if (platform_.makeSerialPort) {
+    std::string path = fp.serial.devicePath();
+    if (path.empty() && platform_.comPortPath) path = platform_.comPortPath(PortNumber);
+    std::unique_ptr<SerialPort> probe = platform_.makeSerialPort();
+    SerialPort::OpenError error = SerialPort::OpenError::kNone;
+    if (probe && probe->Open(path, 9600, &error)) {
+      probe->Close();
+    } else if (probe && error == SerialPort::OpenError::kNotFound) {
+      OpenResult = kOpenNoPort;
+      ReportError(pRC, OPOS_E_ILLEGAL);
+      return 0;
+    }
+  }
+
+  // 16. The named marker, held until Close; nothing waits on it. A marker still held from
+  // an earlier OpenService is given back first.
+  ReleasePortMarker();
+  if (platform_.marker) portMarker = platform_.marker->Create(kPortMarkerName);
+
+  // 17 to 20. Line widths.
+  int32_t messageLength = ReadRegistryDword(u"MessageLength", 34);
+  SetPropertyNumber(PIDXFptr_MessageLength, messageLength);
+  fp.messageLength = messageLength;
+  int32_t columns = ReadRegistryDword(u"Columns", 38);
+  fp.columns = columns;
+  int64_t width = static_cast<int64_t>(columns) - 2;
+  if (width < 0 || width > 32) width = 32;
+  SetPropertyNumber(PIDXFptr_DescriptionLength, ReadRegistryDword(u"DescriptionLength", static_cast<int32_t>(width)));
+  if (width <= 18) {
+    SetPropertyNumber(PIDXFptr_CapJrnNearEndSensor, 0);
+    SetPropertyNumber(PIDXFptr_CapRecNearEndSensor, 0);
+    SetPropertyNumber(PIDXFptr_CapCoverSensor, 0);
+  }
+
+  // 21, 22. Capabilities.
+  if (ReadRegistryDword(u"CapTrainingMode", 1) == 0) SetPropertyNumber(PIDXFptr_CapTrainingMode, 0);
+  static const struct {
+    const char16_t* name;
+    int32_t pidx;
+    int32_t byDefault;
+  } kCapabilities[] = {
+      {u"CapJrnPresent", PIDXFptr_CapJrnPresent, 1},
+      {u"CapPostPreLine", PIDXFptr_CapPostPreLine, 1},
+      {u"CapAdditionalHeader", PIDXFptr_CapAdditionalHeader, 1},
+      {u"CapAdditionalLines", PIDXFptr_CapAdditionalLines, 1},
+      {u"CapAdditionalTrailer", PIDXFptr_CapAdditionalTrailer, 0},
+      {u"CapPositiveSubtotalAdjustment", PIDXFptr_CapPositiveSubtotalAdjustment, 1},
+      {u"CapSubPercentAdjustment", PIDXFptr_CapSubPercentAdjustment, 1},
+      {u"CapAmountAdjustment", PIDXFptr_CapAmountAdjustment, 1},
+      {u"CapSubAmountAdjustment", PIDXFptr_CapSubAmountAdjustment, 1},
+  };
+  for (const auto& cap : kCapabilities) SetPropertyNumber(cap.pidx, ReadRegistryDword(cap.name, cap.byDefault));
+
+  // 23, 24. Message type and the process-wide device code page.
+  SetPropertyNumber(PIDXFptr_MessageType, 24);
+  DeviceCodePage = static_cast<uint32_t>(ReadRegistryDword(u"CodePage", static_cast<int32_t>(DeviceCodePage.load())));
+
+  // 25. PC item and client indexes.
+  BuildItemIndex(-1);
+  BuildClientIndex();
+
+  // 26, 27.
+  SetPropertyNumber(PIDX_PowerNotify, IsCountry(u"BA") ? 0 : 1);  // OPOS_PN_ENABLED
+  ReportSuccess(pRC);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::GetOpenResult(int32_t* pRC) {
+  if (pRC) *pRC = OpenResult;
+  return 0;
+}
+
+}  // namespace fptr
