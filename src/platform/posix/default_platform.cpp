@@ -5,8 +5,10 @@
 
 #include "platform/platform.h"
 #include "platform/posix/iconv_code_page.h"
+#include "platform/posix/lock_file_marker.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_serial_port.h"
+#include "platform/posix/reg_file_store.h"
 
 namespace fptr {
 
@@ -25,6 +27,10 @@ Platform MakeDefaultPlatform() {
   p.comPortPath = PosixComPortPath;
   static IconvCodePage codePage;
   p.codePage = &codePage;
+  static RegFileStore config(DefaultRegFilePaths().machine, DefaultRegFilePaths().user);
+  p.config = &config;
+  static LockFileMarker marker;
+  p.marker = &marker;
   // Seams added by their own units (each one line here): codePage, config, prompt,
   // progress, marker. Until then they stay null.
   return p;
