@@ -14,26 +14,12 @@
 #include "dataservices/item_index.h"
 #include "dataservices/pc_text_file.h"
 #include "platform/virtual/function_peer.h"
+#include "support/temp_folder.h"
 
 namespace fptr {
 namespace {
 
-class TempFiles {
- public:
-  TempFiles() {
-    char pattern[] = "/tmp/pcfiles-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-  }
-  ~TempFiles() { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
-  }
-
- private:
-  std::string folder_;
-};
+using TempFiles = testing::TempFolder;
 
 // ---- SplitTabFields --------------------------------------------------------------------------
 
