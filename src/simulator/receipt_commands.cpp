@@ -1,0 +1,575 @@
+// Receipt commands: non-fiscal and fiscal receipts, item lines, subtotal, payments, close,
+// cancel, cash in and out, free text.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "simulator/fiscal_device.h"
+
+namespace fptr::sim {
+
+namespace {
+constexpr Cents kMaxReceiptTotal = 999999999999;  // 9999999999.99
+
+Reply Short(uint8_t result) {
+  Reply r;
+  r.result = result;
+  return r;
+}
+
+char GroupLetter(int group) { return static_cast<char>('A' + group); }
+
+// "%" adjustment (",-05.00%") or amount adjustment (":-000001.00") behind a quantity.
+struct Adjustment {
+  bool present = false;
+  bool percent = false;
+  int64_t value = 0;  // hundredths of a percent, or cents
+};
+
+bool ParseAdjustment(std::string_view text, Adjustment* adj) {
+  *adj = Adjustment{};
+  if (text.empty()) return true;
+  adj->present = true;
+  if (text[0] == ',') {
+    adj->percent = true;
+    if (text.size() < 2 || text.back() != '%') return false;
+    return ParseAmount(text.substr(1, text.size() - 2), &adj->value) && adj->value >= -99900 &&
+           adj->value <= 99900;
+  }
+  if (text[0] == ':') return ParseAmount(text.substr(1), &adj->value);
+  return false;
+}
+
+Cents Percent(Cents base, int64_t hundredthsPercent) {
+  return static_cast<Cents>(std::llround(static_cast<double>(base) * static_cast<double>(hundredthsPercent) / 10000.0));
+}
+
+// Splits "price*quantity<tail>" into its parts; the tail is what follows the quantity.
+bool SplitPriceQuantity(std::string_view rest, std::string_view* price, std::string_view* quantity,
+                        std::string_view* tail) {
+  const size_t star = rest.find('*');
+  if (star == std::string_view::npos) return false;
+  *price = rest.substr(0, star);
+  size_t end = star + 1;
+  while (end < rest.size() && (std::isdigit(static_cast<unsigned char>(rest[end])) || rest[end] == '.' ||
+                               rest[end] == '-' || rest[end] == ' '))
+    ++end;
+  *quantity = rest.substr(star + 1, end - star - 1);
+  *tail = rest.substr(end);
+  return true;
+}
+}  // namespace
+
+Reply FiscalDevice::OpenNonFiscal(std::string_view data) {
+  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  const auto f = SplitFields(data);
+  uint32_t op = 0;
+  if (f.size() < 2 || f[0].size() != 1 || !ParseUnsigned(f[0], &op) || op < 1) return Short(Fail(reason::kSyntax));
+  if (!PasswordOk(static_cast<int>(op), f[1])) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (state_.journal.size() >= options_.journalCapacityLines) return Short(Fail(reason::kNone));
+  state_.receiptAwaitingEnd = false;
+  state_.document = Document{};
+  state_.document.kind = DocumentKind::kNonFiscal;
+  state_.document.number = ++state_.receiptNumber;
+  state_.document.operatorNumber = static_cast<int>(op);
+  ++state_.day.nonFiscalReceipts;
+  PrintHeader();
+  PrintCentered("NON-FISCAL RECEIPT");
+  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
+  return Short(0);
+}
+
+Reply FiscalDevice::CloseNonFiscal() {
+  if (state_.document.kind != DocumentKind::kNonFiscal) return Short(Fail(reason::kIllegal));
+  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
+  PrintDocumentEnd("NON-FISCAL RECEIPT");
+  state_.lastReceipt = state_.document.printed;
+  state_.lastReceiptNumber = state_.document.number;
+  state_.duplicatePrinted = false;
+  state_.document = Document{};
+  if (state_.parameters.options[2]) Cut(); else state_.receiptAwaitingEnd = true;
+  return Short(0);
+}
+
+Reply FiscalDevice::OpenFiscal(std::string_view data) {
+  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  auto f = SplitFields(data);
+  uint32_t op = 0;
+  if (f.size() < 5 || !ParseUnsigned(f[0], &op) || op < 1 || op > 9 || f[4].empty())
+    return Short(Fail(reason::kSyntax));
+  if (!PasswordOk(static_cast<int>(op), f[1])) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (state_.fiscalMemory.size() >= options_.fiscalMemoryBlocks)
+    return Short(FailAs(pstate::kFiscalMemoryFull, reason::kNone));
+  if (state_.journal.size() >= options_.journalCapacityLines) return Short(FailAs(pstate::kJournalFull, reason::kNone));
+  if (state_.dayOpen && ToSeconds(Now(now_)) - state_.dayOpenedAt > 24 * 3600)
+    return Short(FailAs(pstate::kDayTooLong, reason::kUncommitted));
+
+  Document d;
+  d.kind = DocumentKind::kFiscal;
+  d.operatorNumber = static_cast<int>(op);
+  std::string note;
+  // A "$note" may follow the last field directly.
+  auto takeNote = [&note](std::string_view* field) {
+    const size_t dollar = field->find('$');
+    if (dollar != std::string_view::npos) {
+      note = std::string(field->substr(dollar + 1));
+      *field = field->substr(0, dollar);
+    }
+  };
+  auto clientLines = [&d](const std::vector<std::string_view>& texts) {
+    for (std::string_view t : texts) {
+      const std::string s = TrimRight(t);
+      if (!s.empty()) d.headerInfo.push_back(s);
+    }
+  };
+  const char kind = f[4][0];
+  if (kind >= '0' && kind <= '9') {
+    std::string_view modeField = f[4];
+    if (f.size() == 5) takeNote(&modeField);
+    uint32_t mode = 0;
+    if (!ParseUnsigned(modeField, &mode)) return Short(Fail(reason::kSyntax));
+    d.mode = static_cast<int>(mode);
+    if (mode & 1) {
+      // Invoice: client texts, or a client of the device's list chosen by "#number".
+      d.invoice = true;
+      std::string_view last = f.back();
+      takeNote(&last);
+      f.back() = last;
+      if (f.size() >= 6 && !f[5].empty() && f[5][0] == '#') {
+        uint32_t number = 0;
+        if (!ParseUnsigned(TrimRight(f[5].substr(1)), &number)) return Short(Fail(reason::kSyntax));
+        auto it = state_.clients.find(number);
+        if (it == state_.clients.end()) return Short(Fail(reason::kInvalid));
+        for (const std::string& t : it->second.texts)
+          if (!TrimRight(t).empty()) d.headerInfo.push_back(TrimRight(t));
+      } else if (f.size() >= 11) {
+        clientLines({f[5], f[6], f[7], f[8], f[9]});
+      } else {
+        return Short(Fail(reason::kSyntax));
+      }
+    } else {
+      d.detailed = f[2] == "1";
+      d.printVat = f[3] == "1";
+      d.refund = (mode & 4) != 0;
+      if (f.size() >= 6) {
+        std::string_view code = f[5];
+        if (f.size() == 6) takeNote(&code);
+        const std::string c = TrimRight(code);
+        if (!c.empty()) d.headerInfo.push_back("Client: " + c);
+      }
+      if (f.size() >= 7) note = std::string(f[6]);
+    }
+  } else if (kind == '@' || kind == 'B' || kind == 'D') {
+    // Refund that refers to another document: reason, document number, date, device.
+    if (f.size() < 9) return Short(Fail(reason::kSyntax));
+    d.refund = true;
+    d.detailed = f[2] == "1";
+    d.printVat = f[3] == "1";
+    d.headerInfo.push_back("Reason: " + std::string(f[5]));
+    d.headerInfo.push_back("Doc: " + TrimRight(f[6]) + " " + std::string(f[7]));
+    d.headerInfo.push_back("Device: " + std::string(f[8]));
+    if (f.size() >= 10) note = std::string(f[9]);
+  } else if (kind == 'A' || kind == 'C' || kind == 'E') {
+    // Refund invoice (credit note) with its client.
+    d.refund = true;
+    d.invoice = true;
+    size_t next = 0;
+    if (f.size() >= 6 && !f[5].empty() && f[5][0] == '#') {
+      if (f.size() < 11) return Short(Fail(reason::kSyntax));
+      d.headerInfo.push_back("Client " + std::string(f[5]));
+      next = 6;
+    } else {
+      if (f.size() < 16) return Short(Fail(reason::kSyntax));
+      clientLines({f[5], f[6], f[7], f[8], f[9]});
+      next = 11;
+    }
+    d.headerInfo.push_back("Reason: " + std::string(f[next]));
+    d.headerInfo.push_back("Invoice: " + std::string(f[next + 1]) + " " + std::string(f[next + 2]));
+    d.headerInfo.push_back("Doc: " + TrimRight(f[next + 3]) + " Device: " + std::string(f[next + 4]));
+    if (f.size() > next + 5) note = std::string(f[next + 5]);
+  } else {
+    return Short(Fail(reason::kSyntax));
+  }
+  if (!note.empty()) d.headerInfo.push_back("Ref: " + note);
+
+  state_.receiptAwaitingEnd = false;
+  OpenDay();
+  d.number = ++state_.receiptNumber;
+  state_.document = d;
+  PrintHeader();
+  char pos[32];
+  std::snprintf(pos, sizeof pos, "POS %04u", state_.parameters.posNumber);
+  PrintTwoColumns(state_.operators[op - 1].name, pos);
+  if (d.invoice) PrintCentered(d.refund ? "CREDIT NOTE" : "INVOICE");
+  else if (d.refund) PrintCentered("REFUND");
+  const std::vector<std::string> info = state_.document.headerInfo;
+  for (const std::string& line : info) PrintLine(line);
+  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
+  return Short(0);
+}
+
+Reply FiscalDevice::Sell(std::string_view data) {
+  std::string_view text, group, rest;
+  if (data.size() >= 39 && data[36] == ';' && data[38] == ';') {
+    text = data.substr(0, 36);
+    group = data.substr(37, 1);
+    rest = data.substr(39);
+  } else {
+    const size_t a = data.find(';');
+    const size_t b = a == std::string_view::npos ? a : data.find(';', a + 1);
+    if (b == std::string_view::npos) return Short(Fail(reason::kSyntax));
+    text = data.substr(0, a);
+    group = data.substr(a + 1, b - a - 1);
+    rest = data.substr(b + 1);
+  }
+  std::string name = TrimRight(text);
+  const size_t hash = rest.find('#');
+  if (hash != std::string_view::npos) {
+    name = TrimRight(std::string(text) + std::string(rest.substr(hash + 1)));
+    rest = rest.substr(0, hash);
+  }
+  std::string_view price, quantity, tail;
+  Cents p = 0;
+  Milli q = 0;
+  if (group.size() != 1 || group[0] < '0' || group[0] > '9' || !SplitPriceQuantity(rest, &price, &quantity, &tail) ||
+      !ParseAmount(price, &p) || !ParseQuantity(quantity, &q))
+    return Short(Fail(reason::kSyntax));
+  return SellLine(name, group[0] - '0', p, q, tail, 0, false);
+}
+
+Reply FiscalDevice::SellProgrammed(std::string_view data) {
+  if (data.size() < 8 || (data[0] != '+' && data[0] != '-')) return Short(Fail(reason::kSyntax));
+  uint32_t number = 0;
+  if (!ParseUnsigned(data.substr(1, 5), &number)) return Short(Fail(reason::kSyntax));
+  std::string_view rest = data.substr(6);
+  bool priced = false;
+  Cents p = 0;
+  if (rest[0] == '$') {
+    const size_t star = rest.find('*');
+    if (star == std::string_view::npos || !ParseAmount(rest.substr(1, star - 1), &p))
+      return Short(Fail(reason::kSyntax));
+    priced = true;
+    rest = rest.substr(star);
+  }
+  if (rest.empty() || rest[0] != '*') return Short(Fail(reason::kSyntax));
+  std::string_view price, quantity, tail;
+  Milli q = 0;
+  if (!SplitPriceQuantity(rest, &price, &quantity, &tail) || !ParseQuantity(quantity, &q))
+    return Short(Fail(reason::kSyntax));
+  auto it = state_.items.find(number);
+  if (number == 0 || it == state_.items.end() || TrimRight(it->second.name).empty())
+    return Short(Fail(reason::kInvalid));
+  if (!priced) p = it->second.price;
+  const int group = it->second.taxGroup - '0';
+  Reply r = SellLine(TrimRight(it->second.name), group, p, q, tail, number, data[0] == '-');
+  // A priced sale sets the item's price (a sale, not a database change: the counter stays).
+  if (r.result == 0 && priced && data[0] == '+') state_.items[number].price = p;
+  return r;
+}
+
+Reply FiscalDevice::SellDepartment(std::string_view data) {
+  if (data.size() < 40 || data[36] != ';' || data[38] != ';') return Short(Fail(reason::kSyntax));
+  uint32_t department = static_cast<uint8_t>(data[37]) & 0x7F;
+  std::string_view price, quantity, tail;
+  Cents p = 0;
+  Milli q = 0;
+  if (!SplitPriceQuantity(data.substr(39), &price, &quantity, &tail) || !ParseAmount(price, &p) ||
+      !ParseQuantity(quantity, &q))
+    return Short(Fail(reason::kSyntax));
+  if (tail.size() >= 2 && tail[0] == '&') {
+    if (tail[1] < 'A' || tail[1] > 'H') return Short(Fail(reason::kSyntax));
+    department += static_cast<uint32_t>(tail[1] - '@') * 256;
+    tail = tail.substr(2);
+  }
+  if (department == 0) return Short(Fail(reason::kInvalid));
+  std::string name = TrimRight(data.substr(0, 36));
+  if (name.empty()) name = "DEPARTMENT " + std::to_string(department);
+  return SellLine(name, static_cast<int>((department - 1) % kTaxGroups), p, q, tail, 0, false);
+}
+
+Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Milli quantity,
+                             std::string_view adjustmentText, uint32_t item, bool isVoid) {
+  Document& d = state_.document;
+  if (d.kind != DocumentKind::kFiscal || d.paymentStarted) return Short(Fail(reason::kIllegal));
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (group < 0 || group >= kTaxGroups || state_.vatRates[static_cast<size_t>(group)] < 0)
+    return Short(Fail(reason::kInvalid));
+  Adjustment adj;
+  if (quantity < 0 || !ParseAdjustment(adjustmentText, &adj)) return Short(Fail(reason::kSyntax));
+  Cents line = static_cast<Cents>(std::llround(static_cast<double>(price) * static_cast<double>(quantity) / 1000.0));
+  if (isVoid) line = -line;
+  if (line == 0) return Short(Fail(reason::kZero));
+  Cents adjustment = 0;
+  if (adj.present) {
+    if (line < 0) return Short(Fail(reason::kIllegal));
+    adjustment = adj.percent ? Percent(line, adj.value) : adj.value;
+    if (line + adjustment < 0) return Short(Fail(reason::kIllegal));
+  }
+  const Cents net = line + adjustment;
+  const size_t g = static_cast<size_t>(group);
+  if (net < 0 && d.groups[g] + net < 0) return Short(Fail(reason::kNoVoid));
+  if (isVoid && d.itemSales[item].second < quantity) return Short(Fail(reason::kNoVoid));
+  if (d.Total() + net > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
+
+  d.groups[g] += net;
+  ++d.lines;
+  if (net < 0) {
+    ++d.voidCount;
+    d.voids += -net;
+  }
+  if (adjustment < 0) {
+    ++d.discountCount;
+    d.discounts += -adjustment;
+  } else if (adjustment > 0) {
+    ++d.surchargeCount;
+    d.surcharges += adjustment;
+  }
+  if (item != 0) {
+    const Milli q = isVoid ? -quantity : quantity;
+    d.itemSales[item].first += net;
+    d.itemSales[item].second += q;
+    ItemRecord& rec = state_.items[item];
+    rec.dayAmount += net;
+    rec.dayQuantity += q;
+    rec.totalAmount += net;
+    rec.totalQuantity += q;
+    ++rec.sales;
+    ++d.itemLines;
+    ++state_.dayItemSales;
+  }
+
+  const std::string letter(1, GroupLetter(group));
+  if (quantity != 1000) PrintLine("  " + Quantity(quantity) + " x " + Money(price));
+  PrintTwoColumns(net < 0 && !adj.present ? "VOID " + text : text, Money(line) + " " + letter);
+  if (adj.present) {
+    std::string label = adjustment < 0 ? "  DISCOUNT" : "  SURCHARGE";
+    if (adj.percent) label += " " + Money(adj.value) + "%";
+    PrintTwoColumns(label, Money(adjustment) + " " + letter);
+  }
+  return Short(0);
+}
+
+Reply FiscalDevice::Subtotal(std::string_view data) {
+  Document& d = state_.document;
+  if (d.kind != DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
+  if (data.size() < 3 || data[1] != ';') return Short(Fail(reason::kSyntax));
+  const bool print = data[0] == '1';
+  Adjustment adj;
+  if (!ParseAdjustment(data.substr(3), &adj) || (adj.percent && adj.value < -10000))
+    return Short(Fail(reason::kSyntax));
+  if ((print || adj.present) && !CanPrint()) return Short(Fail(reason::kNone));
+  if (adj.present) {
+    const Cents total = d.Total();
+    if (d.paymentStarted) return Short(Fail(reason::kIllegal));
+    if (total <= 0) return Short(Fail(reason::kZero));
+    Cents amount = adj.percent ? Percent(total, adj.value) : adj.value;
+    if (total + amount < 0) return Short(Fail(reason::kIllegal));
+    if (total + amount > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
+    // Spread over the tax groups in proportion to their amounts; the rounding rest goes
+    // to the last group that has an amount.
+    Cents spread = 0;
+    int last = 0;
+    std::array<Cents, kTaxGroups> parts{};
+    for (int g = 0; g < kTaxGroups; ++g) {
+      const Cents base = d.groups[static_cast<size_t>(g)];
+      if (base <= 0) continue;
+      parts[static_cast<size_t>(g)] = static_cast<Cents>(
+          std::llround(static_cast<double>(amount) * static_cast<double>(base) / static_cast<double>(total)));
+      spread += parts[static_cast<size_t>(g)];
+      last = g;
+    }
+    parts[static_cast<size_t>(last)] += amount - spread;
+    for (int g = 0; g < kTaxGroups; ++g) d.groups[static_cast<size_t>(g)] += parts[static_cast<size_t>(g)];
+    PrintTwoColumns("SUBTOTAL", Money(total));
+    std::string label = amount < 0 ? "DISCOUNT" : "SURCHARGE";
+    if (adj.percent) label += " " + Money(adj.value) + "%";
+    PrintTwoColumns(label, Money(amount));
+    if (amount < 0) {
+      ++d.discountCount;
+      d.discounts += -amount;
+    } else if (amount > 0) {
+      ++d.surchargeCount;
+      d.surcharges += amount;
+    }
+    d.subtotalPrinted = true;
+  } else if (print) {
+    PrintTwoColumns("SUBTOTAL", Money(d.Total()));
+    d.subtotalPrinted = true;
+  }
+  Reply r;
+  r.kind = Reply::Kind::kData;
+  r.data = Money(d.Due());
+  return r;
+}
+
+Reply FiscalDevice::Pay(std::string_view data) {
+  Document& d = state_.document;
+  if (d.kind != DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
+  const auto f = SplitFields(data);
+  uint32_t type = 0, changeType = 0;
+  if (f.size() < 3 || f.size() > 4 || !ParseUnsigned(f[0], &type) || f[2].empty() ||
+      (f.size() == 4 && !ParseUnsigned(f[3], &changeType)))
+    return Short(Fail(reason::kSyntax));
+  if (type >= kPaymentTypes || changeType > 2) return Short(Fail(reason::kInvalid));
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (f[2] == "-") {
+    if (!d.paymentStarted) return Short(Fail(reason::kIllegal));
+    d.payments.clear();
+    d.paymentStarted = false;
+    d.change = 0;
+    PrintLine("PAYMENTS CANCELLED");
+    return Short(0);
+  }
+  if (d.FullyPaid()) return Short(Fail(reason::kIllegal));
+  const Cents due = d.Due();
+  Cents amount = 0;
+  if (f[2] == "\"") {
+    amount = due;
+  } else if (!ParseAmount(f[2], &amount) || amount < 0) {
+    return Short(Fail(reason::kSyntax));
+  }
+  if (amount == 0 && due > 0) return Short(Fail(reason::kIllegal));
+  // Only cash gives change; other payment types pay at most what is due.
+  if (type != 0 && amount > due) return Short(Fail(reason::kIllegal));
+  if (!d.paymentStarted && !d.subtotalPrinted) PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
+  if (!d.paymentStarted) PrintTwoColumns("TOTAL", Money(d.Total()));
+  d.paymentStarted = true;
+  d.payments.push_back(Payment{static_cast<int>(type), amount});
+  PrintTwoColumns(state_.paymentNames[type], Money(amount));
+  if (d.FullyPaid()) {
+    d.change = d.Paid() - d.Total();
+    if (d.change > 0) {
+      if (changeType == 2) {
+        char converted[64];
+        std::snprintf(converted, sizeof converted, "%.2f", static_cast<double>(d.change) / 100.0 / state_.exchangeRate);
+        PrintTwoColumns("CHANGE (2nd currency)", converted);
+      } else {
+        PrintTwoColumns("CHANGE", Money(d.change));
+      }
+    }
+  }
+  return Short(0);
+}
+
+Reply FiscalDevice::CashInOut(std::string_view data) {
+  if (state_.document.kind == DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
+  const auto f = SplitFields(data);
+  uint32_t op = 0, currency = 0;
+  Cents amount = 0;
+  if (f.size() < 4 || !ParseUnsigned(f[0], &op) || op < 1 || op > 9 || !ParseUnsigned(f[2], &currency) ||
+      currency > 9 || !ParseAmount(f[3], &amount))
+    return Short(Fail(reason::kSyntax));
+  const std::string stored = state_.operators[op - 1].password.substr(0, 4);
+  if (TrimRight(f[1]) != TrimRight(stored)) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (amount == 0) return Short(Fail(reason::kZero));
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  const bool own = state_.document.kind == DocumentKind::kNone;
+  if (own) {
+    state_.receiptAwaitingEnd = false;
+    state_.document = Document{};
+    state_.document.kind = DocumentKind::kNonFiscal;
+    state_.document.number = ++state_.receiptNumber;
+    state_.document.operatorNumber = static_cast<int>(op);
+    PrintHeader();
+  }
+  std::string text;
+  if (f.size() >= 5 && !f[4].empty()) text = TrimRight(f[4].substr(f[4][0] == '@' ? 1 : 0));
+  if (!text.empty()) PrintLine(text);
+  PrintTwoColumns(amount > 0 ? "CASH IN" : "CASH OUT", Money(amount < 0 ? -amount : amount));
+  if (currency != 0) PrintLine("  currency " + std::to_string(currency));
+  state_.cashInDrawer += amount;
+  if (amount > 0) state_.day.cashIn += amount; else state_.day.cashOut += -amount;
+  PrintTwoColumns("IN DRAWER", Money(state_.cashInDrawer));
+  if (own) return CloseNonFiscal();
+  return Short(0);
+}
+
+Reply FiscalDevice::PrintText(std::string_view data) {
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  PrintLine(TrimRight(data));
+  return Short(0);
+}
+
+void FiscalDevice::PrintVatBreakdown() {
+  const Document& d = state_.document;
+  for (int g = 0; g < kTaxGroups; ++g) {
+    const Cents amount = d.groups[static_cast<size_t>(g)];
+    const int32_t rate = state_.vatRates[static_cast<size_t>(g)];
+    if (amount == 0 || rate < 0) continue;
+    const Cents vat = static_cast<Cents>(
+        std::llround(static_cast<double>(amount) * rate / (10000.0 + static_cast<double>(rate))));
+    char label[48];
+    std::snprintf(label, sizeof label, "VAT %c %.2f%% of %s", GroupLetter(g), rate / 100.0, Money(amount).c_str());
+    PrintTwoColumns(label, Money(vat));
+  }
+}
+
+Reply FiscalDevice::CloseFiscal() {
+  Document& d = state_.document;
+  if (d.kind != DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
+  if (!d.FullyPaid()) return Short(Fail(reason::kInsufficient));
+  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (d.printVat || d.detailed) PrintVatBreakdown();
+  PrintFooter();
+  PrintDocumentEnd(d.invoice ? (d.refund ? "CREDIT NOTE" : "FISCAL INVOICE")
+                             : (d.refund ? "FISCAL REFUND RECEIPT" : "FISCAL RECEIPT"));
+  DayRegisters& day = state_.day;
+  for (size_t g = 0; g < kTaxGroups; ++g) (d.refund ? day.refunds : day.sales)[g] += d.groups[g];
+  Cents cash = -d.change;
+  for (const Payment& p : d.payments) {
+    day.payments[static_cast<size_t>(p.type)] += d.refund ? -p.amount : p.amount;
+    if (p.type == 0) cash += p.amount;
+  }
+  day.payments[0] -= d.refund ? -d.change : d.change;
+  state_.cashInDrawer += d.refund ? -cash : cash;
+  ++day.fiscalReceipts;
+  day.discountCount += d.discountCount;
+  day.discounts += d.discounts;
+  day.surchargeCount += d.surchargeCount;
+  day.surcharges += d.surcharges;
+  day.voidCount += d.voidCount;
+  day.voids += d.voids;
+  Operator& op = state_.operators[static_cast<size_t>(d.operatorNumber - 1)];
+  op.sales += d.refund ? -d.Total() : d.Total();
+  ++op.receipts;
+  state_.lastReceipt = d.printed;
+  state_.lastReceiptNumber = d.number;
+  state_.lastReceiptTotal = d.Total();
+  state_.lastReceiptPayments = static_cast<int>(d.payments.size());
+  state_.duplicatePrinted = false;
+  state_.document = Document{};
+  if (state_.parameters.options[2]) Cut(); else state_.receiptAwaitingEnd = true;
+  return Short(0);
+}
+
+Reply FiscalDevice::CancelFiscal() {
+  Document& d = state_.document;
+  if (d.kind != DocumentKind::kFiscal || d.paymentStarted) return Short(Fail(reason::kIllegal));
+  for (const auto& [number, sale] : d.itemSales) {
+    ItemRecord& rec = state_.items[number];
+    rec.dayAmount -= sale.first;
+    rec.dayQuantity -= sale.second;
+    rec.totalAmount -= sale.first;
+    rec.totalQuantity -= sale.second;
+  }
+  state_.dayItemSales -= std::min(state_.dayItemSales, d.itemLines);
+  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
+  PrintCentered("RECEIPT CANCELLED");
+  PrintDocumentEnd("NON-FISCAL");
+  state_.document = Document{};
+  Cut();
+  return Short(0);
+}
+
+Reply FiscalDevice::EndOfReceipt() {
+  if (state_.receiptAwaitingEnd) {
+    state_.receiptAwaitingEnd = false;
+    Cut();
+  }
+  return Short(0);
+}
+
+}  // namespace fptr::sim
