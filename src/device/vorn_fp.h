@@ -62,7 +62,8 @@ class CVornFP {
   // 0 ready, 16 paper out (0x07), 269 still busy, 265 gone, 270 not a fiscal printer.
   int32_t WaitUntilReady(uint32_t timeoutMs);
   // Delivers the four bytes of an automatic status block, from serial.pendingBytes or from
-  // the line (under the lock, given up after seven 100 ms waits with 258).
+  // the line. Both are read under the lock (commands capture blocks into pendingBytes while
+  // they hold it); given up after seven 100 ms waits with 258.
   int32_t ReadStatusBlock(uint8_t status[4]);
   // Waits (100 ms between polls of the flag) until the lock is free and takes it.
   void LockChannel();
@@ -98,8 +99,9 @@ class CVornFP {
   int32_t txLength = 0;
   int32_t rxLength = 0;
   int32_t countryLayout = 0;
-  int16_t generation = -1;
-  uint8_t pollStatus = 0;
+  // Read by the status monitor between commands, so shared as atomics.
+  std::atomic<int16_t> generation{-1};
+  std::atomic<uint8_t> pollStatus{0};
 
   // ---- frame engine internals ------------------------------------------------------------
  private:
@@ -113,6 +115,7 @@ class CVornFP {
   int32_t ReadinessPreamble();
   int32_t ReceiveShortAnswer(uint64_t startMs);
   int32_t ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* length);
+  bool TakePendingStatusBlock(uint8_t status[4]);
   int32_t ReadStatusBlockFromLine(uint8_t status[4]);
   void LogRequest(uint8_t code, const CommandData& data);
   void LogAnswer();

@@ -107,7 +107,8 @@ int32_t CVornFP::ReadinessPreamble() {
   }
   // A second-generation device just detected with a "ready" status byte (bits 7, 6, 0 read
   // 0, 1, 0) needs no readiness check.
-  if (generation == 1 && pollStatus != 0 && (pollStatus & 0xC1) == 0x40) return kResultOk;
+  const uint8_t status = pollStatus;
+  if (generation == 1 && status != 0 && (status & 0xC1) == 0x40) return kResultOk;
   serial.seen07 = 0;
   serial.seen08 = 0;
   const int32_t ready = generation == 1 ? PollStatus(kReadinessAttempts)

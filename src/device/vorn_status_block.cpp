@@ -18,6 +18,13 @@ void CVornFP::CaptureStatusBlock() {
 }
 
 int32_t CVornFP::ReadStatusBlock(uint8_t status[4]) {
+  if (!TryLockChannel(kStatusBlockLockWaits)) return kResultTimeout;
+  const int32_t result = TakePendingStatusBlock(status) ? kResultOk : ReadStatusBlockFromLine(status);
+  UnlockChannel();
+  return result;
+}
+
+bool CVornFP::TakePendingStatusBlock(uint8_t status[4]) {
   uint8_t* pending = serial.pendingBytes;
   int32_t& count = serial.pendingCount;
   const int32_t block = static_cast<int32_t>(kStatusBlockLength);
@@ -30,16 +37,11 @@ int32_t CVornFP::ReadStatusBlock(uint8_t status[4]) {
       }
     }
   }
-  if (count >= block && pending[0] == kStatusBlock) {
-    std::memcpy(status, pending + 1, 4);
-    std::memmove(pending, pending + block, static_cast<size_t>(count - block));
-    count -= block;
-    return kResultOk;
-  }
-  if (!TryLockChannel(kStatusBlockLockWaits)) return kResultTimeout;
-  const int32_t result = ReadStatusBlockFromLine(status);
-  UnlockChannel();
-  return result;
+  if (count < block || pending[0] != kStatusBlock) return false;
+  std::memcpy(status, pending + 1, 4);
+  std::memmove(pending, pending + block, static_cast<size_t>(count - block));
+  count -= block;
+  return true;
 }
 
 int32_t CVornFP::ReadStatusBlockFromLine(uint8_t status[4]) {

@@ -84,6 +84,16 @@ TEST_F(StatusBlockTest, GivesUpAfterSevenLockWaits) {
   fp.UnlockChannel();
 }
 
+TEST_F(StatusBlockTest, CapturedBlockIsTakenOnlyUnderTheLock) {
+  Pending({0x1D, 1, 2, 3, 4});
+  fp.LockChannel();  // a command in progress may be capturing into the same bytes
+  EXPECT_EQ(Read(), kResultTimeout);
+  EXPECT_EQ(fp.serial.pendingCount, 5) << "the block stays for the next round";
+  fp.UnlockChannel();
+  EXPECT_EQ(Read(), 0);
+  EXPECT_EQ(Status(), (Bytes{1, 2, 3, 4}));
+}
+
 TEST_F(StatusBlockTest, IncompleteCaptureKeepsTheCountOfBytesRead) {
   KnownGeneration(0);
   device.enquiryReplies.push_back([](const Bytes&) {

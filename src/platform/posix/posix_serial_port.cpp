@@ -108,6 +108,7 @@ bool PosixSerialPort::Open(const std::string& path, uint32_t baudRate, OpenError
 
 void PosixSerialPort::Close() {
   if (fd_ < 0) return;
+  ioctl(fd_, TIOCNXCL);  // the terminal may outlive this open (another holder of the device)
   ::close(fd_);
   fd_ = -1;
 }
