@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "device/answer_scan.h"
+#include "device/command_codes.h"
+#include "device/command_transaction.h"
+#include "device/device_result.h"
 #include "device/field_encoding.h"
+#include "device/vorn_fp.h"
 
 namespace fptr {
 
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kBadInput = 257;
-constexpr int32_t kBadAnswer = 262;
 
 // The text from offset on, or empty when the answer is shorter.
 std::string_view From(std::string_view text, size_t offset) {
@@ -32,26 +32,26 @@ std::string TrimAnswerText(std::string_view text, std::string_view extra) {
 }
 
 int32_t BuildReadOperator(uint32_t operatorNumber, CommandData* out) {
-  if (!IsOperatorNumber(operatorNumber)) return kBadInput;
+  if (!IsOperatorNumber(operatorNumber)) return kResultBadInput;
   FieldWriter(out).Unsigned(operatorNumber);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildReadClient(uint32_t clientNumber, CommandData* out) {
-  if (clientNumber > 9999) return kBadInput;
+  if (clientNumber > 9999) return kResultBadInput;
   FieldWriter(out).Raw("R;").Digits(clientNumber, 4);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildReadItem(uint32_t itemNumber, CommandData* out) {
-  if (itemNumber > 99999) return kBadInput;
+  if (itemNumber > 99999) return kResultBadInput;
   FieldWriter(out).Digits(itemNumber, 5);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildReadCounters(CommandData* out) {
   out->Append("1");
-  return kOk;
+  return kResultOk;
 }
 
 size_t ParseStatus(const uint8_t* answer, int32_t length, uint8_t* bytes, size_t capacity) {
@@ -75,9 +75,9 @@ int32_t ParsePrinterNumber(const uint8_t* answer, int32_t length, std::string* n
   std::string_view text = AnswerText(answer, length);
   if (!text.empty() && text.back() == ';') text.remove_suffix(1);
   size_t semicolon = text.find(';');
-  if (semicolon == std::string_view::npos || semicolon > 12) return kBadAnswer;
+  if (semicolon == std::string_view::npos || semicolon > 12) return kResultBadAnswer;
   if (number) *number = TrimAnswerText(text.substr(semicolon + 1, 12));
-  return kOk;
+  return kResultOk;
 }
 
 std::string ParseDeviceInformationText(const uint8_t* answer, int32_t length) {
@@ -90,50 +90,50 @@ std::string ParseDeviceInformationText(const uint8_t* answer, int32_t length) {
 
 int32_t ParseDeviceInformationNumbers(const uint8_t* answer, int32_t length, uint16_t* syncId, int32_t* itemCount,
                                       int32_t* clientCount) {
-  if (syncId == nullptr || itemCount == nullptr || clientCount == nullptr) return kBadInput;
+  if (syncId == nullptr || itemCount == nullptr || clientCount == nullptr) return kResultBadInput;
   std::string_view text = AnswerText(answer, length);
-  if (text.size() <= 39 || text[26] != ';') return kBadAnswer;
+  if (text.size() <= 39 || text[26] != ';') return kResultBadAnswer;
   uint16_t a = 0;
   int32_t b = 0, c = 0;
-  if (!ScanLayout(text.substr(27), "%5hu;%5d;%4d", &a, &b, &c)) return kBadAnswer;
+  if (!ScanLayout(text.substr(27), "%5hu;%5d;%4d", &a, &b, &c)) return kResultBadAnswer;
   *syncId = a;
   *itemCount = b;
   *clientCount = c;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseDateTime(const uint8_t* answer, int32_t length, DeviceDateTime* value) {
   DeviceDateTime v;
   if (!ScanLayout(AnswerText(answer, length), "%u-%u-%u %u:%u", &v.day, &v.month, &v.year, &v.hour, &v.minute))
-    return kBadAnswer;
+    return kResultBadAnswer;
   if (value) *value = v;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseOperatorName(const uint8_t* answer, int32_t length, std::string* name) {
   std::string_view text = AnswerText(answer, length);
-  if (text.size() < 2) return kBadAnswer;
+  if (text.size() < 2) return kResultBadAnswer;
   if (name) *name = TrimAnswerText(text.substr(2, 20));
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseClient(const uint8_t* answer, int32_t length, ClientRecord* client) {
   std::string_view text = AnswerText(answer, length);
-  if (text.size() < 94) return kBadAnswer;
+  if (text.size() < 94) return kResultBadAnswer;
   static constexpr size_t kOffsets[5] = {5, 19, 38, 57, 76};
   static constexpr size_t kWidths[5] = {13, 18, 18, 18, 18};
   if (client)
     for (int k = 0; k < 5; ++k) client->texts[k] = std::string(text.substr(kOffsets[k], kWidths[k]));
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseCounters(const uint8_t* answer, int32_t length, DeviceCounters* counters) {
   DeviceCounters v;
   if (!ScanLayout(From(AnswerText(answer, length), 2), "%u;%u;%le;%u;%le;%u;%le", &v.value1, &v.value2, &v.value3,
                   &v.value4, &v.value5, &v.value6, &v.value7))
-    return kBadAnswer;
+    return kResultBadAnswer;
   if (counters) *counters = v;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseReceiptNumber(const uint8_t* answer, int32_t length, uint32_t* number) {
@@ -141,25 +141,25 @@ int32_t ParseReceiptNumber(const uint8_t* answer, int32_t length, uint32_t* numb
   uint32_t first = 0, second = 0;
   if (!ScanLayout(text, "%u;%u;", &first, &second) && !ScanLayout(text, "%u;%u", &first, &second) &&
       !ScanLayout(text, "%u", &first))
-    return kBadAnswer;
+    return kResultBadAnswer;
   if (number) *number = first;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseLastReport(const uint8_t* answer, int32_t length, LastReport* report) {
   LastReport v;
   if (!ScanLayout(AnswerText(answer, length), "%u-%u-%u;%u;%u", &v.day, &v.month, &v.year, &v.number, &v.second))
-    return kBadAnswer;
+    return kResultBadAnswer;
   if (report) *report = v;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseFreeFiscalMemory(const uint8_t* answer, int32_t length, uint32_t* count) {
   std::string_view text = AnswerText(answer, length);
   uint32_t v = 0;
-  if (!ScanLayout(text, "%u;", &v) && !ScanLayout(text, "%u", &v)) return kBadAnswer;
+  if (!ScanLayout(text, "%u;", &v) && !ScanLayout(text, "%u", &v)) return kResultBadAnswer;
   if (count) *count = v;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseVatRates(const uint8_t* answer, int32_t length, bool countryLayout, double rates[8]) {
@@ -170,7 +170,7 @@ int32_t ParseVatRates(const uint8_t* answer, int32_t length, bool countryLayout,
   bool matched;
   if (countryLayout) {
     matched = ScanLayout(text, "%le%%;%le%%;%le%%;%le", &r[0], &r[1], &r[2], &r[3]);
-    if (!matched) return kBadAnswer;
+    if (!matched) return kResultBadAnswer;
   } else {
     matched = ScanLayout(text, "%le%%;%le%%;%le%%;%le%%;%le%%;%le%%;%le%%;%le", &r[0], &r[1], &r[2], &r[3], &r[4],
                          &r[5], &r[6], &r[7]) ||
@@ -178,11 +178,11 @@ int32_t ParseVatRates(const uint8_t* answer, int32_t length, bool countryLayout,
               ScanLayout(text, "%le%%;%le%%;%le", &r[0], &r[1], &r[2]);
     if (!matched) {
       for (int k = 3; k < 8; ++k) rates[k] = -1;
-      return kBadAnswer;
+      return kResultBadAnswer;
     }
   }
   std::copy(r, r + 8, rates);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseParameters(const uint8_t* answer, int32_t length, DeviceParameters* record) {
@@ -203,10 +203,10 @@ int32_t ParseParameters(const uint8_t* answer, int32_t length, DeviceParameters*
                          &p.param4, &p.param5) &&
              !ScanLayout(text, "%04hu;%1u;%1u;%1u;%1u", &p.posNumber, &p.param1, &p.param2, &p.param3, &p.param4)) {
     if (record) *record = DeviceParameters();
-    return kBadAnswer;
+    return kResultBadAnswer;
   }
   if (record) *record = p;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParsePaymentNames(const uint8_t* answer, int32_t length, PaymentNames* names) {
@@ -224,10 +224,10 @@ int32_t ParsePaymentNames(const uint8_t* answer, int32_t length, PaymentNames* n
     v.names[5] = nameAt(55);
     v.names[6] = nameAt(66);
   } else if (count > 55) {
-    if (!ScanLayout(From(AnswerText(answer, length), 55), "%le", &v.number)) return kBadAnswer;
+    if (!ScanLayout(From(AnswerText(answer, length), 55), "%le", &v.number)) return kResultBadAnswer;
   }
   if (names) *names = v;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseDailyTotals(const uint8_t* answer, int32_t length, bool countryLayout, double totals[8]) {
@@ -242,9 +242,152 @@ int32_t ParseDailyTotals(const uint8_t* answer, int32_t length, bool countryLayo
               ScanLayout(text, "%le;%le;%le;%le;%le", &t[0], &t[1], &t[2], &t[3], &t[4]) ||
               ScanLayout(text, "%le;%le;%le;%le", &t[0], &t[1], &t[2], &t[3]);
   }
-  if (!matched) return kBadAnswer;
+  if (!matched) return kResultBadAnswer;
   std::copy(t, t + 8, totals);
-  return kOk;
+  return kResultOk;
+}
+
+}  // namespace fptr
+
+// ---- transactions ------------------------------------------------------------------------
+
+namespace fptr {
+
+namespace {
+
+// A readout without request data.
+template <typename Parse>
+int32_t Read(CVornFP& fp, uint8_t code, Parse parse) {
+  return ReadAndParse(fp, code, CommandData(), parse);
+}
+
+}  // namespace
+
+int32_t CVornFP::ReadStatus(uint8_t* bytes, size_t capacity, size_t* count) {
+  if (bytes == nullptr) return kResultBadInput;
+  return Read(*this, cmd::kReadStatus, [&](const uint8_t* answer, int32_t length) {
+    size_t n = ParseStatus(answer, length, bytes, capacity);
+    if (count) *count = n;
+    return kResultOk;
+  });
+}
+
+int32_t CVornFP::ReadExtendedStatus(uint8_t s[4]) {
+  s[0] = s[1] = s[2] = s[3] = 0;
+  return Read(*this, cmd::kReadExtendedStatus, [&](const uint8_t* answer, int32_t length) {
+    ParseExtendedStatus(answer, length, s);
+    return kResultOk;
+  });
+}
+
+int32_t CVornFP::ReadIdentification(std::string* text) {
+  return Read(*this, cmd::kReadIdentification, [&](const uint8_t* answer, int32_t length) {
+    if (text) *text = ParseIdentification(answer, length);
+    return kResultOk;
+  });
+}
+
+int32_t CVornFP::ReadPrinterNumber(std::string* number) {
+  return Read(*this, cmd::kReadPrinterNumber,
+              [&](const uint8_t* answer, int32_t length) { return ParsePrinterNumber(answer, length, number); });
+}
+
+int32_t CVornFP::ReadDeviceInformation(std::string* text) {
+  return Read(*this, cmd::kReadDeviceInformation, [&](const uint8_t* answer, int32_t length) {
+    if (text) *text = ParseDeviceInformationText(answer, length);
+    return kResultOk;
+  });
+}
+
+int32_t CVornFP::ReadDeviceInformation(uint16_t* syncId, int32_t* itemCount, int32_t* clientCount) {
+  if (syncId == nullptr || itemCount == nullptr || clientCount == nullptr) return kResultBadInput;
+  return Read(*this, cmd::kReadDeviceInformation, [&](const uint8_t* answer, int32_t length) {
+    return ParseDeviceInformationNumbers(answer, length, syncId, itemCount, clientCount);
+  });
+}
+
+int32_t CVornFP::ReadDateTime(DeviceDateTime* value) {
+  return Read(*this, cmd::kReadDateTime,
+              [&](const uint8_t* answer, int32_t length) { return ParseDateTime(answer, length, value); });
+}
+
+int32_t CVornFP::ReadOperator(uint32_t operatorNumber, std::string* name) {
+  CommandData data;
+  int32_t result = BuildReadOperator(operatorNumber, &data);
+  if (result != kResultOk) return result;
+  return ReadAndParse(*this, cmd::kReadOperator, data,
+                      [&](const uint8_t* answer, int32_t length) { return ParseOperatorName(answer, length, name); });
+}
+
+int32_t CVornFP::ReadClient(uint32_t clientNumber, ClientRecord* client) {
+  CommandData data;
+  int32_t result = BuildReadClient(clientNumber, &data);
+  if (result != kResultOk) return result;
+  return ReadAndParse(*this, cmd::kClient, data,
+                      [&](const uint8_t* answer, int32_t length) { return ParseClient(answer, length, client); });
+}
+
+int32_t CVornFP::ReadItem(uint32_t itemNumber, ItemRecord* item, bool withSubgroup) {
+  CommandData data;
+  int32_t result = BuildReadItem(itemNumber, &data);
+  if (result != kResultOk) return result;
+  return ReadAndParse(*this, cmd::kReadItem, data, [&](const uint8_t* answer, int32_t length) {
+    return ParseItem(answer, length, withSubgroup, item);
+  });
+}
+
+int32_t CVornFP::ReadCounters(DeviceCounters* counters) {
+  CommandData data;
+  BuildReadCounters(&data);
+  return ReadAndParse(*this, cmd::kReadCounters, data,
+                      [&](const uint8_t* answer, int32_t length) { return ParseCounters(answer, length, counters); });
+}
+
+int32_t CVornFP::ReadReceiptNumber(uint32_t* number) {
+  return Read(*this, cmd::kReadReceiptNumber,
+              [&](const uint8_t* answer, int32_t length) { return ParseReceiptNumber(answer, length, number); });
+}
+
+int32_t CVornFP::ReadCurrentReceipt(ReceiptRecord* receipt) {
+  if (receipt) *receipt = ReceiptRecord();
+  return Read(*this, cmd::kReadCurrentReceipt, [&](const uint8_t* answer, int32_t length) {
+    return ParseCurrentReceipt(answer, length, countryLayout != 0, receipt);
+  });
+}
+
+int32_t CVornFP::ReadLastReport(LastReport* report) {
+  return Read(*this, cmd::kReadLastReport,
+              [&](const uint8_t* answer, int32_t length) { return ParseLastReport(answer, length, report); });
+}
+
+int32_t CVornFP::ReadFreeFiscalMemory(uint32_t* count) {
+  return Read(*this, cmd::kReadFreeFiscalMemory,
+              [&](const uint8_t* answer, int32_t length) { return ParseFreeFiscalMemory(answer, length, count); });
+}
+
+int32_t CVornFP::ReadVatRates(double rates[8]) {
+  if (rates == nullptr) return kResultBadInput;
+  return Read(*this, cmd::kReadVatRates, [&](const uint8_t* answer, int32_t length) {
+    return ParseVatRates(answer, length, countryLayout != 0, rates);
+  });
+}
+
+int32_t CVornFP::ReadParameters(DeviceParameters* record) {
+  if (record) *record = DeviceParameters();
+  return Read(*this, cmd::kReadParameters,
+              [&](const uint8_t* answer, int32_t length) { return ParseParameters(answer, length, record); });
+}
+
+int32_t CVornFP::ReadPaymentNames(PaymentNames* names) {
+  return Read(*this, cmd::kReadPaymentNames,
+              [&](const uint8_t* answer, int32_t length) { return ParsePaymentNames(answer, length, names); });
+}
+
+int32_t CVornFP::ReadDailyTotals(double totals[8]) {
+  if (totals == nullptr) return kResultBadInput;
+  return Read(*this, cmd::kReadDailyTotals, [&](const uint8_t* answer, int32_t length) {
+    return ParseDailyTotals(answer, length, countryLayout != 0, totals);
+  });
 }
 
 }  // namespace fptr

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/command_data.h"
+#include "device/device_result.h"
 #include "device/device_parameters.h"
 #include "device/item_record.h"
 #include "device/payment_names.h"
@@ -15,13 +16,6 @@
 #include "device/receipt_record.h"
 
 namespace fptr {
-
-// Read-status answer: status byte 1 and status byte 2.
-constexpr uint8_t kStatus1ReceiptPaperOut = 0x01;
-constexpr uint8_t kStatus1DayOpened = 0x08;
-constexpr uint8_t kStatus1UncommittedReport = 0x10;
-constexpr uint8_t kStatus2NonFiscalOpen = 0x01;
-constexpr uint8_t kStatus2FiscalOpen = 0x02;
 
 int32_t BuildReadOperator(uint32_t operatorNumber, CommandData* out);
 int32_t BuildReadClient(uint32_t clientNumber, CommandData* out);

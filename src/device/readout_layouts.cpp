@@ -3,14 +3,12 @@
 #include <iterator>
 
 #include "device/answer_scan.h"
+#include "device/device_result.h"
 #include "device/readout_commands.h"
 
 namespace fptr {
 
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kBadAnswer = 262;
 
 // Where a field of a current-receipt layout goes.
 enum class To : uint8_t {
@@ -97,7 +95,7 @@ int32_t ParseCurrentReceipt(const uint8_t* answer, int32_t length, bool countryL
   std::string_view text = AnswerText(answer, length);
   if (text.empty()) {
     if (receipt) *receipt = r;
-    return kBadAnswer;
+    return kResultBadAnswer;
   }
   if (text[0] == '0') {
     // No receipt open: only the amount and the digit are read, from one of two places.
@@ -109,7 +107,7 @@ int32_t ParseCurrentReceipt(const uint8_t* answer, int32_t length, bool countryL
       r.digit = digit;
     }
     if (receipt) *receipt = r;
-    return kOk;
+    return kResultOk;
   }
   r.flags = kReceiptOpen;
   std::string_view fields = text.size() > 2 ? text.substr(2) : std::string_view();
@@ -123,15 +121,15 @@ int32_t ParseCurrentReceipt(const uint8_t* answer, int32_t length, bool countryL
   }
   if (!matched) {
     if (receipt) *receipt = ReceiptRecord();
-    return kBadAnswer;
+    return kResultBadAnswer;
   }
   if (receipt) *receipt = r;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseItem(const uint8_t* answer, int32_t length, bool withSubgroup, ItemRecord* item) {
   std::string_view text = AnswerText(answer, length);
-  if (text.size() <= 27) return kBadAnswer;
+  if (text.size() <= 27) return kResultBadAnswer;
   std::string_view fields = text.substr(27);
   ItemRecord v;
   char subgroup = 0, unit1 = 0, unit2 = 0;
@@ -149,7 +147,7 @@ int32_t ParseItem(const uint8_t* answer, int32_t length, bool withSubgroup, Item
                         &v.counter, &v.day, &v.month, &v.year, &v.hour, &v.minute)) {
     v.fields = 10;
   } else {
-    return kBadAnswer;
+    return kResultBadAnswer;
   }
   v.subgroup = static_cast<uint8_t>(static_cast<uint8_t>(subgroup) & 0x7Fu);
   std::string name(text.substr(6, 20));
@@ -164,7 +162,7 @@ int32_t ParseItem(const uint8_t* answer, int32_t length, bool withSubgroup, Item
   if (text.size() > 142) v.char142 = text[142];
   if (text.size() > 154) v.text144 = std::string(text.substr(144, 12));
   if (item) *item = v;
-  return kOk;
+  return kResultOk;
 }
 
 }  // namespace fptr

@@ -3,14 +3,15 @@
 #include <cstdlib>
 
 #include "device/answer_scan.h"
+#include "device/command_codes.h"
+#include "device/command_transaction.h"
+#include "device/device_result.h"
+#include "device/frame_codec.h"
+#include "device/vorn_fp.h"
 
 namespace fptr {
 
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kBadInput = 257;
-constexpr int32_t kBadAnswer = 262;
 
 constexpr size_t kItemTextWidth = 36;
 constexpr size_t kItemContinuation = 10;  // characters 37 to 46 of a long item text
@@ -52,12 +53,12 @@ void AppendClientTexts(FieldWriter& w, const std::string& c26, const std::string
 
 int32_t BuildOpenNonFiscalReceipt(const CommandContext& ctx, uint32_t operatorNumber, std::string_view password,
                                   bool withZero, CommandData* out) {
-  if (!IsOperatorNumber(operatorNumber)) return kBadInput;
+  if (!IsOperatorNumber(operatorNumber)) return kResultBadInput;
   FieldWriter w(out);
   w.Unsigned(operatorNumber).Sep().Password(password, ctx.passwordWidth);
   if (withZero) w.Raw(";0");
   if (ctx.receiptFlags & kDeferredPrintOne) w.Raw(";1");
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const SalesReceiptOpening& o, CommandData* out) {
@@ -77,11 +78,11 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const SalesReceiptOpen
     }
     if (!o.note.empty()) w.Char(clientGiven ? ';' : '$').Raw(o.note);
   }
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const InvoiceReceiptOpening& o, CommandData* out) {
-  if (!IsOperatorNumber(o.operatorNumber)) return kBadInput;
+  if (!IsOperatorNumber(o.operatorNumber)) return kResultBadInput;
   char mode = '1';
   if (ctx.receiptFlags & kDeferredPrintOne) mode = '3';
   if (ctx.receiptFlags & kDeferredPrintTwo) mode = '5';
@@ -95,7 +96,7 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const InvoiceReceiptOp
     w.Sep().Signed(o.clientNumber);
   }
   if (!o.note.empty()) w.Char('$').Raw(std::string_view(o.note).substr(0, kNoteWidth));
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const DocumentReceiptOpening& o, CommandData* out) {
@@ -119,41 +120,41 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const DocumentReceiptO
     w.Sep().Char(o.d1).Sep().Right(o.d4, 10).Sep().Raw(o.d3).Sep().Left(o.d2, 6).Sep();
   }
   AppendDocumentTail(w, o);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildSellItem(std::string_view text, int32_t taxGroup, bool adjustmentIsAmount, double price,
                       double quantity, double adjustment, CommandData* out) {
-  if (!ItemLineInRange(price, quantity, adjustmentIsAmount, adjustment)) return kBadInput;
+  if (!ItemLineInRange(price, quantity, adjustmentIsAmount, adjustment)) return kResultBadInput;
   FieldWriter w(out);
   AppendItemLine(w, text, EncodeTaxGroup(taxGroup), price, quantity);
   AppendAdjustment(w, adjustmentIsAmount, adjustment);
   if (text.size() > kItemTextWidth) w.Char('#').Raw(text.substr(kItemTextWidth, kItemContinuation));
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildSellProgrammedItem(uint32_t itemNumber, bool isVoid, double quantity, double adjustment,
                                 int32_t adjustmentIsAmount, std::optional<double> price, CommandData* out) {
   if (itemNumber > 99999 || !(quantity >= 0 && quantity <= 9999999999.0) ||
       (adjustmentIsAmount != 0 && adjustmentIsAmount != 1) || !PercentInRange(adjustmentIsAmount != 0, adjustment))
-    return kBadInput;
+    return kResultBadInput;
   FieldWriter w(out);
   w.Char(isVoid ? '-' : '+').Digits(itemNumber, 5);
   if (price) w.Char('$').Amount(*price);
   w.Char('*').Quantity(quantity);
   AppendAdjustment(w, adjustmentIsAmount != 0, adjustment);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildSellDepartmentItem(std::string_view text, uint32_t department, bool adjustmentIsAmount, double price,
                                 double quantity, double adjustment, CommandData* out) {
-  if (!ItemLineInRange(price, quantity, adjustmentIsAmount, adjustment)) return kBadInput;
+  if (!ItemLineInRange(price, quantity, adjustmentIsAmount, adjustment)) return kResultBadInput;
   FieldWriter w(out);
   AppendItemLine(w, text, static_cast<char>((department & 0xFFu) | 0x80u), price, quantity);
   uint32_t high = (department >> 8) & 0xFFu;
   if (department >= 256 && high >= 1 && high <= 8) w.Char('&').Char(static_cast<char>(0x40 + high));
   AppendAdjustment(w, adjustmentIsAmount, adjustment);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildSubtotal(uint32_t flags, double value, CommandData* out) {
@@ -162,48 +163,48 @@ int32_t BuildSubtotal(uint32_t flags, double value, CommandData* out) {
   w.Flag(flags & kSubtotalFlagOne).Sep().Flag(flags & kSubtotalFlagTwo);
   if (value != 0) {
     if (flags & kSubtotalPercentage) {
-      if (!(value >= -99.99 && value <= 999.99)) return kBadInput;
+      if (!(value >= -99.99 && value <= 999.99)) return kResultBadInput;
       w.Raw(FormatText(",%6.2f%%", value));
     } else {
-      if (!(value >= -999999999.0 && value <= 9999999999.0)) return kBadInput;
+      if (!(value >= -999999999.0 && value <= 9999999999.0)) return kResultBadInput;
       w.Char(':').Amount(value);
     }
   }
   *out = data;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t ParseSubtotal(const uint8_t* answer, int32_t length, double* subtotal) {
   double value = 0;
-  if (!ScanLayout(AnswerText(answer, length), "%le", &value)) return kBadAnswer;
+  if (!ScanLayout(AnswerText(answer, length), "%le", &value)) return kResultBadAnswer;
   if (subtotal) *subtotal = value;
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildPayment(double amount, CommandData* out) {
   bool rest = amount == -1;
-  if (!rest && !(amount >= 0 && amount <= 9999999999.99)) return kBadInput;
+  if (!rest && !(amount >= 0 && amount <= 9999999999.99)) return kResultBadInput;
   FieldWriter w(out);
   w.Raw("0;0;");
   if (rest) w.Char('-');
   else w.Amount(amount);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildPaymentFull(uint32_t paymentType, uint32_t changeType, bool exact, double amount, CommandData* out) {
-  if (!(amount >= 0 && amount <= 9999999999.99)) return kBadInput;
+  if (!(amount >= 0 && amount <= 9999999999.99)) return kResultBadInput;
   FieldWriter w(out);
   w.Unsigned(paymentType).Raw(";0;");
   if (exact) w.Char('"');
   else w.Amount(amount);
   w.Sep().Unsigned(changeType);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildCashInOut(const CommandContext& ctx, uint32_t operatorNumber, std::string_view password,
                        uint32_t currency, double amount, std::string_view text, CommandData* out) {
   if (!IsOperatorNumber(operatorNumber) || currency > 9 || !(amount >= -9999999999.99 && amount <= 9999999999.99))
-    return kBadInput;
+    return kResultBadInput;
   FieldWriter w(out);
   // The password field of this command is always four characters wide.
   w.Unsigned(operatorNumber).Sep().Password(password, 4).Sep().Unsigned(currency).Sep().Amount(amount);
@@ -211,13 +212,135 @@ int32_t BuildCashInOut(const CommandContext& ctx, uint32_t operatorNumber, std::
     size_t width = ctx.columns > 4 ? static_cast<size_t>(ctx.columns - 4) : 0;
     w.Sep().Char('@').Left(text, width);
   }
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildPrintTextLine(const CommandContext& ctx, std::string_view text, CommandData* out) {
   FieldWriter w(out);
   w.Text(text, ctx.messageLength > 0 ? static_cast<size_t>(ctx.messageLength) : 0);
-  return kOk;
+  return kResultOk;
+}
+
+}  // namespace fptr
+
+// ---- transactions ------------------------------------------------------------------------
+
+namespace fptr {
+
+int32_t CVornFP::OpenNonFiscalReceipt(uint32_t operatorNumber, std::string_view password, bool withZero) {
+  CommandData data;
+  int32_t result = BuildOpenNonFiscalReceipt(commandContext(), operatorNumber, password, withZero, &data);
+  if (result != kResultOk) return result;
+  // The device may answer with data; it is accepted and not used.
+  uint8_t answer[kAnswerDataCapacity];
+  int32_t length = 0;
+  return Readout(cmd::kOpenNonFiscalReceipt, data, answer, &length);
+}
+
+int32_t CVornFP::CloseNonFiscalReceipt() { return Execute(cmd::kCloseNonFiscalReceipt, CommandData()); }
+
+int32_t CVornFP::OpenFiscalReceipt(const SalesReceiptOpening& opening) {
+  return BuildAndExecute(*this, cmd::kOpenFiscalReceipt,
+                         [&](CommandData* d) { return BuildOpenFiscalReceipt(commandContext(), opening, d); });
+}
+
+int32_t CVornFP::OpenFiscalReceipt(const InvoiceReceiptOpening& opening) {
+  return BuildAndExecute(*this, cmd::kOpenFiscalReceipt,
+                         [&](CommandData* d) { return BuildOpenFiscalReceipt(commandContext(), opening, d); });
+}
+
+int32_t CVornFP::OpenFiscalReceipt(const DocumentReceiptOpening& opening) {
+  return BuildAndExecute(*this, cmd::kOpenFiscalReceipt,
+                         [&](CommandData* d) { return BuildOpenFiscalReceipt(commandContext(), opening, d); });
+}
+
+int32_t CVornFP::SellItem(std::string_view text, int32_t taxGroup, bool adjustmentIsAmount, double price,
+                          double quantity, double adjustment) {
+  return BuildAndExecute(*this, cmd::kSellItem, [&](CommandData* d) {
+    return BuildSellItem(text, taxGroup, adjustmentIsAmount, price, quantity, adjustment, d);
+  });
+}
+
+int32_t CVornFP::SellProgrammedItem(uint32_t itemNumber, bool isVoid, double quantity, double adjustment,
+                                    int32_t adjustmentIsAmount) {
+  return BuildAndExecute(*this, cmd::kSellProgrammedItem, [&](CommandData* d) {
+    return BuildSellProgrammedItem(itemNumber, isVoid, quantity, adjustment, adjustmentIsAmount, std::nullopt, d);
+  });
+}
+
+int32_t CVornFP::SellProgrammedItem(uint32_t itemNumber, bool isVoid, double quantity, double adjustment,
+                                    int32_t adjustmentIsAmount, double price) {
+  return BuildAndExecute(*this, cmd::kSellProgrammedItem, [&](CommandData* d) {
+    return BuildSellProgrammedItem(itemNumber, isVoid, quantity, adjustment, adjustmentIsAmount, price, d);
+  });
+}
+
+int32_t CVornFP::SellDepartmentItem(std::string_view text, uint32_t department, bool adjustmentIsAmount,
+                                    double price, double quantity, double adjustment) {
+  return BuildAndExecute(*this, cmd::kSellDepartmentItem, [&](CommandData* d) {
+    return BuildSellDepartmentItem(text, department, adjustmentIsAmount, price, quantity, adjustment, d);
+  });
+}
+
+int32_t CVornFP::Subtotal(uint32_t flags, double value, double* subtotal) {
+  CommandData data;
+  int32_t result = BuildSubtotal(flags, value, &data);
+  if (result != kResultOk) return result;
+  return ReadAndParse(*this, cmd::kSubtotal, data,
+                      [subtotal](const uint8_t* answer, int32_t length) { return ParseSubtotal(answer, length, subtotal); });
+}
+
+int32_t CVornFP::Payment(double amount) {
+  return BuildAndExecute(*this, cmd::kPayment, [&](CommandData* d) { return BuildPayment(amount, d); });
+}
+
+int32_t CVornFP::PaymentFull(uint32_t paymentType, uint32_t changeType, bool exact, double amount) {
+  return BuildAndExecute(*this, cmd::kPayment,
+                         [&](CommandData* d) { return BuildPaymentFull(paymentType, changeType, exact, amount, d); });
+}
+
+int32_t CVornFP::CashInOut(uint32_t operatorNumber, std::string_view password, uint32_t currency, double amount,
+                           std::string_view text) {
+  return BuildAndExecute(*this, cmd::kCashInOut, [&](CommandData* d) {
+    return BuildCashInOut(commandContext(), operatorNumber, password, currency, amount, text, d);
+  });
+}
+
+int32_t CVornFP::PrintTextLine(std::string_view text) {
+  return BuildAndExecute(*this, cmd::kPrintTextLine,
+                         [&](CommandData* d) { return BuildPrintTextLine(commandContext(), text, d); });
+}
+
+int32_t CVornFP::CloseFiscalReceipt() { return Execute(cmd::kCloseFiscalReceipt, CommandData()); }
+
+int32_t CVornFP::CancelFiscalReceipt() { return Execute(cmd::kCancelFiscalReceipt, CommandData()); }
+
+int32_t CVornFP::EndOfReceiptCommand() { return Execute(cmd::kEndOfReceipt, CommandData()); }
+
+int32_t CVornFP::ResetReceipt() {
+  uint8_t status[8];
+  int32_t result = ReadStatus(status, sizeof status);
+  if (result != kResultOk) return result;
+  int32_t provisional = kResultOk;
+  if (status[2] & kStatus2NonFiscalOpen) provisional = CloseNonFiscalReceipt();
+  if (!(status[2] & kStatus2FiscalOpen)) return provisional;
+  if (CancelFiscalReceipt() == kResultOk) return kResultOk;
+
+  // The device refuses to cancel: void every tax group's amount, pay and close.
+  ReceiptRecord receipt;
+  result = ReadCurrentReceipt(&receipt);
+  if (result != kResultOk) return result;
+  if (receipt.flags & kReceiptPaymentStarted) Payment(-1);  // its result does not matter
+  for (int group = 0; group < 8; ++group) {
+    if (receipt.groupAmounts[group] == 0) continue;
+    result = SellItem("(void)", '0' + group, false, -receipt.groupAmounts[group], 1, 0);
+    if (result != kResultOk) return result;
+  }
+  if (PaymentFull(0, 1, true, minimumAmount) != kResultOk) {
+    result = Payment(minimumAmount);
+    if (result != kResultOk) return result;
+  }
+  return CloseFiscalReceipt();
 }
 
 }  // namespace fptr

@@ -4,15 +4,14 @@
 #include <cstdio>
 
 #include "device/command_codes.h"
+#include "device/command_transaction.h"
+#include "device/device_result.h"
 #include "device/field_encoding.h"
+#include "device/vorn_fp.h"
 
 namespace fptr {
 
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kBadInput = 257;
-constexpr int32_t kBadLogo = 264;
 
 constexpr size_t kReportByDatesLength = 13;
 constexpr size_t kMemoryKeyWidth = 6;
@@ -24,47 +23,47 @@ uint32_t TwoDigitYear(uint32_t year) { return year >= 2000 ? year % 100 : year; 
 
 int32_t BuildDailyReport(bool zeroing, CommandData* out) {
   out->Append(zeroing ? "Z" : "X");
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildOperatorReport(CommandData* out) {
   out->Append("Z;0");
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildReportByBlocks(uint32_t first, uint32_t last, CommandData* out) {
-  if (first > 9999 || last > 9999) return kBadInput;
+  if (first > 9999 || last > 9999) return kResultBadInput;
   FieldWriter(out).Digits(first, 4).Sep().Digits(last, 4);
-  return kOk;
+  return kResultOk;
 }
 
 uint8_t ReportByDatesCode(bool periodic) { return periodic ? cmd::kPeriodicReportByDates : cmd::kReportByDates; }
 
 int32_t BuildReportByDates(uint32_t day1, uint32_t month1, uint32_t year1, uint32_t day2, uint32_t month2,
                            uint32_t year2, CommandData* out) {
-  if ((year1 >= 100 && year1 <= 1999) || (year2 >= 100 && year2 <= 1999)) return kBadInput;
+  if ((year1 >= 100 && year1 <= 1999) || (year2 >= 100 && year2 <= 1999)) return kResultBadInput;
   std::string data = FormatText("%02u%02u%02u;%02u%02u%02u", day1, month1, TwoDigitYear(year1), day2, month2,
                                 TwoDigitYear(year2));
   data.resize(kReportByDatesLength, '\0');
   FieldWriter(out).Raw(data);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildJournalTransfer(std::string_view parameters, CommandData* out) {
   FieldWriter(out).Raw(parameters);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildMemoryDump(char memoryLetter, std::string_view key, CommandData* out) {
-  if (key.empty()) return kBadInput;
+  if (key.empty()) return kResultBadInput;
   FieldWriter(out).Char(memoryLetter).Sep().SecretText(key, kMemoryKeyWidth);
-  return kOk;
+  return kResultOk;
 }
 
 int32_t BuildLogoMessage(const std::string& path, int32_t index, std::vector<uint8_t>* message) {
-  if (path.empty() || index < 0 || index > 9) return kBadInput;
+  if (path.empty() || index < 0 || index > 9) return kResultBadInput;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return kBadInput;
+  if (file == nullptr) return kResultBadInput;
   std::vector<uint8_t> bitmap;
   uint8_t chunk[4096];
   size_t n;
@@ -72,16 +71,79 @@ int32_t BuildLogoMessage(const std::string& path, int32_t index, std::vector<uin
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bitmap.insert(bitmap.end(), chunk, chunk + n);
   if (std::ferror(file)) readError = true;
   std::fclose(file);
-  if (readError) return kBadInput;
-  if (bitmap.size() < 7 || bitmap[0] != 'B' || bitmap[1] != 'M') return kBadLogo;
+  if (readError) return kResultBadInput;
+  if (bitmap.size() < 7 || bitmap[0] != 'B' || bitmap[1] != 'M') return kResultBadLogo;
   uint32_t stated = static_cast<uint32_t>(bitmap[2]) | (static_cast<uint32_t>(bitmap[3]) << 8) |
                     (static_cast<uint32_t>(bitmap[4]) << 16) | (static_cast<uint32_t>(bitmap[5]) << 24);
-  if (stated != bitmap.size()) return kBadLogo;
+  if (stated != bitmap.size()) return kResultBadLogo;
   message->assign(bitmap.size() + 5, 0);
   const uint8_t head[5] = {0x02, '9', '7', 'M', static_cast<uint8_t>('0' + index)};
   std::copy(head, head + 5, message->begin());
   std::copy(bitmap.begin(), bitmap.end(), message->begin() + 5);
-  return kOk;
+  return kResultOk;
+}
+
+}  // namespace fptr
+
+// ---- transactions ------------------------------------------------------------------------
+
+namespace fptr {
+
+int32_t CVornFP::DailyReport(bool zeroing) {
+  CommandData data;
+  BuildDailyReport(zeroing, &data);
+  return Execute(cmd::kReport, data);
+}
+
+int32_t CVornFP::OperatorReport() {
+  CommandData data;
+  BuildOperatorReport(&data);
+  return Execute(cmd::kOperatorReport, data);
+}
+
+int32_t CVornFP::ReportByBlocks(uint32_t first, uint32_t last) {
+  CommandData data;
+  int32_t result = BuildReportByBlocks(first, last, &data);
+  return result == kResultOk ? Execute(cmd::kReportByBlocks, data) : result;
+}
+
+int32_t CVornFP::ReportByDates(bool periodic, uint32_t day1, uint32_t month1, uint32_t year1, uint32_t day2,
+                               uint32_t month2, uint32_t year2) {
+  CommandData data;
+  int32_t result = BuildReportByDates(day1, month1, year1, day2, month2, year2, &data);
+  return result == kResultOk ? Execute(ReportByDatesCode(periodic), data) : result;
+}
+
+int32_t CVornFP::PrintDuplicate() { return Execute(cmd::kPrintDuplicate, CommandData()); }
+
+int32_t CVornFP::PrintDiagnostics() { return Execute(cmd::kPrintDiagnostics, CommandData()); }
+
+int32_t CVornFP::StartFiscalMemoryTransfer() { return Execute(cmd::kStartFiscalMemoryTransfer, CommandData()); }
+
+int32_t CVornFP::StartJournalTransfer(std::string_view parameters) {
+  CommandData data;
+  BuildJournalTransfer(parameters, &data);
+  return Execute(cmd::kReport, data);
+}
+
+int32_t CVornFP::StartMemoryDump(char memoryLetter) {
+  CommandData data;
+  int32_t result = BuildMemoryDump(memoryLetter, memoryReadKey, &data);
+  return result == kResultOk ? Execute(cmd::kStartMemoryDump, data) : result;
+}
+
+int32_t CVornFP::LoadLogo(const std::string& path, int32_t index) {
+  std::vector<uint8_t> message;
+  int32_t result = BuildLogoMessage(path, index, &message);
+  if (result != kResultOk) return result;
+  LockChannel();
+  serial.Write(message.data(), message.size());
+  // The message is not kept in txFrame, so a refusal must not resend the previous frame:
+  // 0x15 and 0x0E end the wait at once (259, 263).
+  resendsLeft = 0;
+  result = ReceiveAnswer(nullptr, nullptr);
+  UnlockChannel();
+  return result;
 }
 
 }  // namespace fptr

@@ -18,8 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "device/command_data.h"
+#include "device/field_encoding.h"
+#include "device/programming_commands.h"
+#include "device/readout_commands.h"
+#include "device/receipt_commands.h"
+#include "device/report_commands.h"
 #include "device/serial_a.h"
 
 namespace fptr {
@@ -73,12 +79,99 @@ class CVornFP {
   bool ChannelBusy() const { return busy.load(); }
 
   // ---- command operations (receipt, report, programming, readout) ------------------------
+  // Each checks its parameters (257 with nothing sent), formats the data with the field
+  // encodings (device/field_encoding.h) and runs one transaction under the channel lock.
+  // The data builders and answer parsers are the pure functions of the group headers.
+
+  // Receipts (device/receipt_commands.cpp).
+  int32_t OpenNonFiscalReceipt(uint32_t operatorNumber, std::string_view password, bool withZero);
+  int32_t CloseNonFiscalReceipt();
+  int32_t OpenFiscalReceipt(const SalesReceiptOpening& opening);     // short form
+  int32_t OpenFiscalReceipt(const InvoiceReceiptOpening& opening);   // client form
+  int32_t OpenFiscalReceipt(const DocumentReceiptOpening& opening);  // document form
+  int32_t SellItem(std::string_view text, int32_t taxGroup, bool adjustmentIsAmount, double price, double quantity,
+                   double adjustment);
+  int32_t SellProgrammedItem(uint32_t itemNumber, bool isVoid, double quantity, double adjustment,
+                             int32_t adjustmentIsAmount);
+  int32_t SellProgrammedItem(uint32_t itemNumber, bool isVoid, double quantity, double adjustment,
+                             int32_t adjustmentIsAmount, double price);
+  int32_t SellDepartmentItem(std::string_view text, uint32_t department, bool adjustmentIsAmount, double price,
+                             double quantity, double adjustment);
+  // flags: kSubtotalFlagOne, kSubtotalFlagTwo, kSubtotalPercentage; subtotal may be nullptr.
+  int32_t Subtotal(uint32_t flags, double value, double* subtotal);
+  int32_t Payment(double amount);  // -1: the rest of a started payment
+  int32_t PaymentFull(uint32_t paymentType, uint32_t changeType, bool exact, double amount);
+  int32_t CashInOut(uint32_t operatorNumber, std::string_view password, uint32_t currency, double amount,
+                    std::string_view text);
+  int32_t PrintTextLine(std::string_view text);
+  int32_t CloseFiscalReceipt();
+  int32_t CancelFiscalReceipt();
+  int32_t EndOfReceiptCommand();
+  // Clears whatever receipt the device still has open.
+  int32_t ResetReceipt();
+
+  // Reports, journal and service (device/report_commands.cpp).
+  int32_t DailyReport(bool zeroing);
+  int32_t OperatorReport();
+  int32_t ReportByBlocks(uint32_t first, uint32_t last);
+  int32_t ReportByDates(bool periodic, uint32_t day1, uint32_t month1, uint32_t year1, uint32_t day2,
+                        uint32_t month2, uint32_t year2);
+  int32_t PrintDuplicate();
+  int32_t PrintDiagnostics();
+  int32_t StartFiscalMemoryTransfer();
+  int32_t StartJournalTransfer(std::string_view parameters);
+  // memoryLetter 'A' flash, 'F' fiscal, 'O' operative, 'P' program memory; sends memoryReadKey.
+  int32_t StartMemoryDump(char memoryLetter);
+  int32_t LoadLogo(const std::string& path, int32_t index);
+
+  // Programming (device/programming_commands.cpp).
+  int32_t SetDateTime(uint32_t day, uint32_t month, uint32_t year, uint32_t hour, uint32_t minute);
+  int32_t ProgramLine(uint32_t lineIndex, std::string_view text);
+  int32_t ProgramOperator(uint32_t operatorNumber, std::string_view name, std::string_view password);
+  // taxGroup 0..9, or kItemQuantityRecord ('#') / kItemExtraRecord ('&'); extra kItemNoExtra for none.
+  int32_t ProgramItem(uint32_t itemNumber, std::string_view name, int32_t taxGroup, uint32_t subgroup,
+                      std::string_view unitCode, uint32_t extra, double price);
+  // Sends vatAccessCode.
+  int32_t ProgramVatRates(const double rates[8]);
+  int32_t ProgramParameters(const DeviceParameters& record);
+  int32_t ProgramClient(uint32_t clientNumber, std::string_view text13, std::string_view text18a,
+                        std::string_view text18b, std::string_view text18c, std::string_view text18d);
+
+  // Readouts (device/readout_commands.cpp). A malformed answer gives 262.
+  // Read status (' '): at most capacity answer bytes (the rest zeroed); *count the number copied.
+  int32_t ReadStatus(uint8_t* bytes, size_t capacity, size_t* count = nullptr);
   // Read extended status ('f'): the four status bytes S0..S3 (all 0 when the answer does not
   // carry them).
   int32_t ReadExtendedStatus(uint8_t s[4]);
-  // Read device information ('a'), numeric form: the item-database change counter and the
-  // device's item and client counts (257 without output places, 262 for a bad answer).
+  int32_t ReadIdentification(std::string* text);
+  int32_t ReadPrinterNumber(std::string* number);
+  // Text form: at most 15 characters, ';' removed at both ends.
+  int32_t ReadDeviceInformation(std::string* text);
+  // Numeric form: the item database's change counter and the item and client counts; 257
+  // when a place is missing.
   int32_t ReadDeviceInformation(uint16_t* syncId, int32_t* itemCount, int32_t* clientCount);
+  int32_t ReadDateTime(DeviceDateTime* value);
+  int32_t ReadOperator(uint32_t operatorNumber, std::string* name);
+  int32_t ReadClient(uint32_t clientNumber, ClientRecord* client);
+  // withSubgroup false: only the ten-field layout is tried (the subgroup reads 0).
+  int32_t ReadItem(uint32_t itemNumber, ItemRecord* item, bool withSubgroup = true);
+  int32_t ReadCounters(DeviceCounters* counters);
+  int32_t ReadReceiptNumber(uint32_t* number);
+  int32_t ReadCurrentReceipt(ReceiptRecord* receipt);
+  int32_t ReadLastReport(LastReport* report);
+  int32_t ReadFreeFiscalMemory(uint32_t* count);
+  // rates: in/out; the rates the answer does not hold keep their values.
+  int32_t ReadVatRates(double rates[8]);
+  int32_t ReadParameters(DeviceParameters* record);
+  int32_t ReadPaymentNames(PaymentNames* names);
+  int32_t ReadDailyTotals(double totals[8]);
+
+  // The shaping state of the command data as the builders take it.
+  CommandContext commandContext() const { return {passwordWidth, receiptFlags, columns, messageLength}; }
+  // Keys the device requires; the service object sets them from the configuration values
+  // "MemoryReadKey" and "VatAccessCode". Both are sent as six characters and never logged.
+  std::string memoryReadKey = kDefaultMemoryReadKey;
+  std::string vatAccessCode = kDefaultVatAccessCode;
 
   // ---- state -----------------------------------------------------------------------------
   CSerialA serial;
