@@ -200,6 +200,37 @@ TEST_F(PtyEngineTest, ReadUntilStopsAtTheLineFeed) {
   EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{'a', 'b', 'c', 0x0A}));
 }
 
+TEST_F(PtyEngineTest, OpenHoldsStaleInputThatMayBeAStatusBlock) {
+  const Bytes stale = {0x30, 0x31, 0x1D, 0x80, 0x00, 0x08, 0x00};
+  ASSERT_EQ(::write(pty.master(), stale.data(), stale.size()), 7);
+  Open();
+  ASSERT_EQ(fp.serial.pendingCount, 7);
+  uint8_t status[4];
+  EXPECT_EQ(fp.ReadStatusBlock(status), 0);
+  EXPECT_EQ(Bytes(status, status + 4), (Bytes{0x80, 0x00, 0x08, 0x00}));
+}
+
+TEST_F(PtyEngineTest, AnswersThatTrickleInAndRefusalsAreHandledOnARealLine) {
+  const int master = pty.master();
+  int frames = 0;
+  PtyPeer peer(master, [&frames, master](const Bytes& m) -> Bytes {
+    if (m[0] != 0x02) return m.size() == 2 ? Bytes{m[1]} : Bytes{};
+    if (++frames == 1) return {kNak};  // refuse the first send: the frame comes again 1 s later
+    const Bytes answer = BuildShortAnswer(0x58);
+    for (uint8_t b : answer) {  // one byte every 15 ms
+      if (::write(master, &b, 1) != 1) break;
+      usleep(15000);
+    }
+    return {};
+  });
+  Open();
+  fp.generation = 0;
+  EXPECT_EQ(fp.Execute('1', CommandData()), 0x58);
+  const auto messages = peer.messages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[2], messages[3]) << "the resend is the same frame";
+}
+
 TEST_F(PtyEngineTest, SilentDeviceCostsNoCpuWhileTheCommandWaits) {
   Open();  // the master stays open and silent
   fp.generation = 0;

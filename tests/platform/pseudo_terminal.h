@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,12 @@ class PseudoTerminal {
     slavePath_ = name;
     // Keeps the slave side alive while the port under test closes and reopens it.
     keeper_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Raw from the start, so bytes the peer sends before the port opens arrive unchanged.
+    termios t{};
+    if (keeper_ >= 0 && tcgetattr(keeper_, &t) == 0) {
+      cfmakeraw(&t);
+      tcsetattr(keeper_, TCSANOW, &t);
+    }
   }
   ~PseudoTerminal() {
     if (keeper_ >= 0) ::close(keeper_);
