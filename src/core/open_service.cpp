@@ -8,6 +8,8 @@
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
 #include "core/text_encoding.h"
+#include "device/programming_commands.h"
+#include "device/report_commands.h"
 #include "platform/utf8.h"
 
 namespace fptr {
@@ -44,6 +46,14 @@ uint16_t PortNumberOf(const std::u16string& port) {
   if (n > 255) return 1;
   if (n < 0) return 0;
   return static_cast<uint16_t>(n);
+}
+
+// A configured text as device text, sized for any code page.
+std::string DeviceText(const std::u16string& text) {
+  std::string narrow(text.size() * 4 + 1, '\0');
+  ToDeviceText(text, narrow.data(), narrow.size());
+  narrow.resize(narrow.find('\0'));
+  return narrow;
 }
 
 }  // namespace
@@ -100,10 +110,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // 13. I/O log of the protocol layer, in the code page in force so far.
   if (ReadRegistryString(u"I/O Log", 512, &text)) {
-    std::string narrow(text.size() * 4 + 1, '\0');
-    ToDeviceText(text, narrow.data(), narrow.size());
-    narrow.resize(narrow.find('\0'));
-    fp.ioLogPath = narrow;
+    fp.ioLogPath = DeviceText(text);
   }
 
   // 14. The port: COMn, or on this platform a device path of its own.
@@ -150,6 +157,11 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     SetPropertyNumber(PIDXFptr_CapRecNearEndSensor, 0);
     SetPropertyNumber(PIDXFptr_CapCoverSensor, 0);
   }
+
+  // Keys the device requires for the memory dump and for programming VAT rates; absent
+  // values keep the built-in keys.
+  fp.memoryReadKey = ReadRegistryString(u"MemoryReadKey", 512, &text) ? DeviceText(text) : kDefaultMemoryReadKey;
+  fp.vatAccessCode = ReadRegistryString(u"VatAccessCode", 512, &text) ? DeviceText(text) : kDefaultVatAccessCode;
 
   // 21, 22. Capabilities.
   if (ReadRegistryDword(u"CapTrainingMode", 1) == 0) SetPropertyNumber(PIDXFptr_CapTrainingMode, 0);

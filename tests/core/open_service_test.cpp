@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
           EXPECT_EQ(so.fp.columns, 38);
           EXPECT_EQ(so.fp.messageLength, 34);
           EXPECT_TRUE(so.fp.ioLogPath.empty());
+          EXPECT_EQ(so.fp.memoryReadKey, "RDMEM1");
+          EXPECT_EQ(so.fp.vatAccessCode, "VATSET");
         }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -268,6 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](COPOSFiscalPrinter& so) {
                    EXPECT_TRUE(so.opLogPath == u"/var/log/fptr/op.log");
                    EXPECT_EQ(so.fp.ioLogPath, "/var/log/fptr/io.log");
+                 }},
+        OpenCase{"device_keys", {Text(u"MemoryReadKey", u"KEY123"), Text(u"VatAccessCode", u"")}, kOk, 0, {},
+                 [](COPOSFiscalPrinter& so) {
+                   EXPECT_EQ(so.fp.memoryReadKey, "KEY123");
+                   EXPECT_EQ(so.fp.vatAccessCode, "") << "an empty code is kept (the device command refuses it)";
                  }},
         OpenCase{"code_page", {Dword(u"CodePage", 1251)}, kOk, 0, {},
                  [](COPOSFiscalPrinter&) { EXPECT_EQ(DeviceCodePage.load(), 1251u); }}),
