@@ -2,6 +2,7 @@
 // immediate success, the OutputID and the OutputComplete or Error event that follows.
 // The threads run on real time; the tests wait for the events, never for a time.
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "core/service_fixture.h"
@@ -47,6 +48,7 @@ TEST_F(AsyncOutputTest, SuccessfulOutputAnswersAtOnceAndCompletesLater) {
 struct FailedOutput {
   int32_t rc, ext;
 };
+void PrintTo(const FailedOutput& c, std::ostream* os) { *os << "rc " << c.rc << ", ext " << c.ext; }
 
 class AsyncFailureTest : public AsyncOutputTest, public ::testing::WithParamInterface<FailedOutput> {};
 
@@ -129,6 +131,7 @@ struct SyncCase {
   int32_t rc, ext;
   int32_t expectedExt;
 };
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << "rc " << c.rc << ", ext " << c.ext; }
 
 class SyncOutputTest : public ServiceTest, public ::testing::WithParamInterface<SyncCase> {};
 

@@ -1,5 +1,6 @@
 // The four status bytes -> CoverOpen, RecEmpty, JrnEmpty, RecNearEnd, JrnNearEnd and the
 // StatusUpdate events of their changes.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct StatusCase {
   Flags after;
   std::vector<int32_t> events;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class ApplyDeviceStatusTest : public ServiceTestWithParam<StatusCase> {
  protected:

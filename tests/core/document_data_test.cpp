@@ -1,6 +1,7 @@
 // The document data record: initial values, the kept widths of its texts and what
 // ClearDocumentData empties.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "core/service_fixture.h"
@@ -37,6 +38,7 @@ struct WidthCase {
   std::function<void(DocumentData&, const std::string&)> set;
   std::function<std::string(const DocumentData&)> get;
 };
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
 
 #define TEXT_ROW(field, width)                                                                    \
   WidthCase {                                                                                     \

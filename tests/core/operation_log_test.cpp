@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include "core/service_fixture.h"
@@ -81,6 +82,7 @@ struct MessageCase {
   void (*write)(COPOSFiscalPrinter* so);
   const char* message;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class OperationLogMessageTest : public OperationLogTest, public ::testing::WithParamInterface<MessageCase> {};
 

@@ -1,4 +1,5 @@
 // Device result codes -> ResultCode / ResultCodeExtended, and ReportDeviceResult.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct MappingCase {
   int32_t rc;
   int32_t ext;
 };
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << "result " << c.result; }
 
 std::string CaseName(const ::testing::TestParamInfo<MappingCase>& info) {
   const int32_t r = info.param.result;
@@ -91,6 +93,7 @@ struct PaperCase {
   int32_t seen07;
   int32_t rc, ext;
 };
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
 
 class PaperMappingTest : public ServiceTestWithParam<PaperCase> {};
 
@@ -167,6 +170,7 @@ struct ReportCase {
   int32_t result;
   int32_t rc, ext;
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << "result " << c.result; }
 
 class ReportDeviceResultTest : public ServiceTestWithParam<ReportCase> {};
 
