@@ -1,13 +1,15 @@
 // The operation log: the line format with its time stamp and device name, appending, and
 // switching off on a missing folder.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <ostream>
 #include <string>
 
+#include "core/configuration.h"
 #include "core/service_fixture.h"
+#include "platform/virtual/function_peer.h"
+#include "support/temp_folder.h"
 
 namespace fptr::testing {
 namespace {
@@ -18,15 +20,8 @@ class OperationLogTest : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    char pattern[] = "/tmp/fptr-oplog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(temp.path().empty());
     vp.clock.SetLocal({2026, 3, 4, 5, 6, 7, 890});
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    ServiceTest::TearDown();
   }
   void UseLog(const fs::path& path) { so->opLogPath = path.u16string(); }
   static std::string Read(const fs::path& path) {
@@ -42,7 +37,8 @@ class OperationLogTest : public ServiceTest {
     return std::string(stamp) + "\t" + name + "\t";
   }
 
-  fs::path dir;
+  TempFolder temp;
+  fs::path dir{temp.path()};
 };
 
 TEST_F(OperationLogTest, NoPathWritesNothing) {
@@ -139,6 +135,55 @@ TEST_F(OperationLogTest, OtherOpenFailureLosesOnlyThatLine) {
   fs::remove(log);
   so->LogOperation("EndNonFiscal");
   EXPECT_EQ(Read(log), Prefix("2026-03-04T05:06:07") + "EndNonFiscal\r\n");
+}
+
+// The log as OpenService configures it: the device name of the open and the OpLogFile path.
+class ConfiguredOperationLogTest : public OperationLogTest {
+ protected:
+  void SetUp() override {
+    OperationLogTest::SetUp();
+    vp.AddLine("/dev/ttyS0", &idle_);
+    vp.config.SetString(ConfigHive::kLocalMachine, DeviceKey(u"DEV1"), u"Port", u"COM1");
+  }
+  void Configure(const fs::path& log) {
+    vp.config.SetString(ConfigHive::kLocalMachine, DeviceKey(u"DEV1"), u"OpLogFile", log.u16string());
+  }
+  void Open() {
+    int32_t rc = -1;
+    so->OpenService(u"FiscalPrinter", u"DEV1", &vp.controlObject, &rc);
+    ASSERT_EQ(rc, 0);
+  }
+  FunctionPeer idle_;
+};
+
+TEST_F(ConfiguredOperationLogTest, LinesCarryTheOpenedDeviceName) {
+  const fs::path log = dir / "op.log";
+  Configure(log);
+  Open();
+  so->LogOperation("BeginNonFiscal");
+  so->LogOperation("EndNonFiscal");
+  EXPECT_EQ(Read(log), "2026-03-04T05:06:07\tDEV1\tBeginNonFiscal\r\n2026-03-04T05:06:07\tDEV1\tEndNonFiscal\r\n");
+}
+
+TEST_F(ConfiguredOperationLogTest, NotConfiguredCreatesNoFile) {
+  Open();
+  so->LogOperation("BeginNonFiscal");
+  EXPECT_TRUE(so->opLogPath.empty());
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(ConfiguredOperationLogTest, SwitchedOffLogReturnsWithTheNextOpen) {
+  const fs::path folder = dir / "later";
+  const fs::path log = folder / "op.log";
+  Configure(log);
+  Open();
+  so->LogOperation("BeginNonFiscal");
+  fs::create_directory(folder);
+  so->LogOperation("EndNonFiscal");
+  EXPECT_FALSE(fs::exists(log));
+  Open();
+  so->LogOperation("PrintZReport");
+  EXPECT_EQ(Read(log), "2026-03-04T05:06:07\tDEV1\tPrintZReport\r\n");
 }
 
 }  // namespace
