@@ -394,6 +394,9 @@ TEST(NumberAnswers, CountersReceiptNumberLastReportMemoryDate) {
   std::string memory = "1234;";
   ASSERT_EQ(ParseFreeFiscalMemory(Bytes(memory), Len(memory), &n), 0);
   EXPECT_EQ(n, 1234u);
+  memory = "987";
+  ASSERT_EQ(ParseFreeFiscalMemory(Bytes(memory), Len(memory), &n), 0);
+  EXPECT_EQ(n, 987u);
   memory = "x";
   EXPECT_EQ(ParseFreeFiscalMemory(Bytes(memory), Len(memory), &n), 262);
 
