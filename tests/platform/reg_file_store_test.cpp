@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fptr {
@@ -387,6 +388,32 @@ TEST_F(RegStoreTest, WritesThroughASymbolicLink) {
   ASSERT_EQ(::lstat(store_.userPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_NE(ReadFile(real).find("dword:00000002"), std::string::npos);
+}
+
+TEST_F(RegStoreTest, ConcurrentWritersLoseNoValue) {
+  // Two stores on the same user file stand for two processes; each writes its own values.
+  RegFileStore other(store_.machinePath(), store_.userPath(), [](const std::string&) {});
+  constexpr int kValues = 40;
+  auto writer = [](RegFileStore* store, const char16_t* prefix) {
+    for (int i = 0; i < kValues; ++i) {
+      std::u16string name = prefix;
+      for (char c : std::to_string(i)) name.push_back(static_cast<char16_t>(c));
+      EXPECT_TRUE(store->WriteUserDword(kUserKey, name, static_cast<uint32_t>(i)));
+    }
+  };
+  std::thread a(writer, &store_, u"A");
+  std::thread b(writer, &other, u"B");
+  a.join();
+  b.join();
+  for (const char16_t* prefix : {u"A", u"B"}) {
+    for (int i = 0; i < kValues; ++i) {
+      std::u16string name = prefix;
+      for (char c : std::to_string(i)) name.push_back(static_cast<char16_t>(c));
+      ConfigValue value;
+      ASSERT_TRUE(store_.Read(ConfigHive::kCurrentUser, kUserKey, name, &value)) << i;
+      EXPECT_EQ(value.dword, static_cast<uint32_t>(i));
+    }
+  }
 }
 
 // ---- default paths ---------------------------------------------------------------------------
