@@ -44,12 +44,12 @@ struct ModelOptions {
   int paperColumns = 38;
 
   // Keys the device requires (six characters each).
-  std::string vatAccessCode = "VAT001";
-  std::string memoryReadKeyword = "MEMRD1";
+  std::string vatAccessCode = "VATSET";
+  std::string memoryReadKeyword = "RDMEM1";
   // The name that, with item number 0 and VAT character '$', erases the item database.
   std::string itemEraseName = "ERASE ALL ITEMS";
   // Factory password of every operator.
-  std::string factoryPassword = "1";
+  std::string factoryPassword = "0";
   // Fiscal memory capacity in blocks (one per Z report) and electronic journal in lines.
   uint32_t fiscalMemoryBlocks = 1800;
   uint32_t journalCapacityLines = 200000;

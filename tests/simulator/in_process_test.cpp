@@ -42,7 +42,7 @@ class InProcess : public ::testing::TestWithParam<int> {
 TEST_P(InProcess, DetectsTheGenerationAndSellsAReceipt) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   EXPECT_EQ(fp.generation, GetParam() == 2 ? 1 : 0);
-  ASSERT_EQ(fp.Execute('0', Text("1;1   ;0;0;0")), 0);
+  ASSERT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0);
   ASSERT_EQ(fp.Execute('1', Text(std::string("Milk") + std::string(32, ' ') + ";2;0000002.40*000001.000")), 0);
   EXPECT_EQ(Readout('3', "0;0"), "2.40");
   ASSERT_EQ(fp.Execute('5', Text("0;0;0000005.00;0")), 0);
@@ -59,15 +59,15 @@ TEST_P(InProcess, DetectsTheGenerationAndSellsAReceipt) {
 TEST_P(InProcess, RefusalComesBackAsTheResultByte) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   EXPECT_EQ(fp.Execute('8', Text("")), 0x02);
-  ASSERT_EQ(fp.Execute('0', Text("1;1   ;0;0;0")), 0);
-  EXPECT_EQ(fp.Execute('0', Text("1;1   ;0;0;0")), 0x42);
+  ASSERT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0);
+  EXPECT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0x42);
 }
 
 TEST_P(InProcess, NegativeAcknowledgementsAreResent) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   model.Faults([](FaultPlan& f) { f.nakFrames = 3; });
   const uint64_t start = vp.clock.NowMs();
-  EXPECT_EQ(fp.Execute('0', Text("1;1   ;0;0;0")), 0);
+  EXPECT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0);
   EXPECT_GE(vp.clock.NowMs() - start, 3000u);  // three resends, 1000 ms apart
   model.Faults([](FaultPlan& f) { f.nakFrames = 4; });
   EXPECT_EQ(fp.Execute('9', Text("")), 259);
@@ -77,14 +77,14 @@ TEST_P(InProcess, NegativeAcknowledgementsAreResent) {
 TEST_P(InProcess, BusyDeviceIsWaitedFor) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   model.BusyFor(1500);
-  EXPECT_EQ(fp.Execute('0', Text("1;1   ;0;0;0")), 0);
+  EXPECT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0);
   EXPECT_EQ(model.State().document.kind, DocumentKind::kFiscal);
 }
 
 TEST_P(InProcess, PaperOutReachesTheHost) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   model.SetPaperOut(true);
-  const int32_t r = fp.Execute('0', Text("1;1   ;0;0;0"));
+  const int32_t r = fp.Execute('0', Text("1;0   ;0;0;0"));
   if (GetParam() == 1) {
     EXPECT_EQ(r, 266);  // the readiness enquiry was answered 0x07
     EXPECT_EQ(fp.serial.seen07, 1);
@@ -99,7 +99,7 @@ TEST_P(InProcess, PaperOutReachesTheHost) {
 TEST_P(InProcess, SilentDeviceIsNotFound) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   model.Faults([](FaultPlan& f) { f.silent = true; });
-  EXPECT_EQ(fp.Execute('0', Text("1;1   ;0;0;0")), GetParam() == 1 ? 265 : 266);
+  EXPECT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), GetParam() == 1 ? 265 : 266);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, InProcess, ::testing::Values(1, 2),

@@ -100,6 +100,6 @@ class ModelHarness {
 };
 
 // The usual sale: operator 1 with the factory password, one item, paid in cash.
-inline const char* kOpenSale = "1;1   ;0;0;0";
+inline const char* kOpenSale = "1;0   ;0;0;0";
 
 }  // namespace fptr::sim::testing

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"WrongPassword", {}, 0x30, "1;9999;0;0;0", 0x92},
         RefusalCase{"OperatorZero", {}, 0x30, "0;1   ;0;0;0", 0x04},
         RefusalCase{"OpenTwice", {{0x30, kOpenSale}}, 0x30, kOpenSale, 0x42},
-        RefusalCase{"NonFiscalInsideFiscal", {{0x30, kOpenSale}}, 0x2E, "1;1   ;0", 0x42},
+        RefusalCase{"NonFiscalInsideFiscal", {{0x30, kOpenSale}}, 0x2E, "1;0   ;0", 0x42},
         RefusalCase{"CloseUnpaid", {{0x30, kOpenSale}, {0x31, kMilk}}, 0x38, "", 0x48},
         RefusalCase{"ClosePartlyPaid", {{0x30, kOpenSale}, {0x31, kMilk}, {0x35, "0;0;0000001.00;0"}}, 0x38, "", 0x58},
         RefusalCase{"SellAfterPayment", {{0x30, kOpenSale}, {0x31, kMilk}, {0x35, "0;0;0000001.00;0"}}, 0x31, kMilk,
@@ -241,7 +241,7 @@ TEST(ReceiptCancel, CancelLeavesNoTotals) {
 
 TEST(NonFiscal, TextLinesInsideANonFiscalReceipt) {
   ModelHarness h;
-  ASSERT_EQ(h.Result(0x2E, "1;1   ;0"), 0);
+  ASSERT_EQ(h.Result(0x2E, "1;0   ;0"), 0);
   EXPECT_EQ(h.Data(0x20)[2] & 0x01, 0x01);
   ASSERT_EQ(h.Result(0x37, "Hello from the host" + std::string(15, ' ')), 0);
   EXPECT_EQ(h.Result(0x31, kMilk), 0x62);
@@ -255,42 +255,42 @@ TEST(NonFiscal, TextLinesInsideANonFiscalReceipt) {
 
 TEST(NonFiscal, CashInAndOutInsideAndOutsideAReceipt) {
   ModelHarness h;
-  ASSERT_EQ(h.Result(0x2E, "1;1   ;0"), 0);
-  ASSERT_EQ(h.Result(0x3B, "1;1   ;0;0000050.00;@Float"), 0);
+  ASSERT_EQ(h.Result(0x2E, "1;0   ;0"), 0);
+  ASSERT_EQ(h.Result(0x3B, "1;0   ;0;0000050.00;@Float"), 0);
   ASSERT_EQ(h.Result(0x2F), 0);
-  ASSERT_EQ(h.Result(0x3B, "1;1   ;0;-000020.00"), 0);  // no document open: its own slip
+  ASSERT_EQ(h.Result(0x3B, "1;0   ;0;-000020.00"), 0);  // no document open: its own slip
   const DeviceState s = h.model.State();
   EXPECT_EQ(s.cashInDrawer, 3000);
   EXPECT_EQ(s.day.cashIn, 5000);
   EXPECT_EQ(s.day.cashOut, 2000);
   EXPECT_EQ(s.document.kind, DocumentKind::kNone);
   EXPECT_NE(h.model.paper().Text().find("Float"), std::string::npos);
-  EXPECT_EQ(h.Result(0x3B, "1;0000;0;0000010.00"), 0x92);
+  EXPECT_EQ(h.Result(0x3B, "1;9999;0;0000010.00"), 0x92);
 }
 
 TEST(OpenForms, InvoiceRefundAndReferences) {
   ModelHarness h;
   // Invoice with the five client texts.
-  ASSERT_EQ(h.Result(0x30, "1;1   ;0;0;1;Client Ltd                ;123456789       ;BG123456789  ;Sofia        ;"
+  ASSERT_EQ(h.Result(0x30, "1;0   ;0;0;1;Client Ltd                ;123456789       ;BG123456789  ;Sofia        ;"
                            "Main street 1                 ;0"),
             0);
   DeviceState s = h.model.State();
   EXPECT_TRUE(s.document.invoice);
   EXPECT_EQ(h.Result(0x39), 0);
   // Sale with a reference note, refund in the short form.
-  ASSERT_EQ(h.Result(0x30, "1;1   ;1;1;0$REF-42"), 0);
+  ASSERT_EQ(h.Result(0x30, "1;0   ;1;1;0$REF-42"), 0);
   EXPECT_NE(h.model.paper().Text().find("Ref: REF-42"), std::string::npos);
   ASSERT_EQ(h.Result(0x39), 0);
-  ASSERT_EQ(h.Result(0x30, "1;1   ;0;0;4;CLIENT1      ;0000123"), 0);
+  ASSERT_EQ(h.Result(0x30, "1;0   ;0;0;4;CLIENT1      ;0000123"), 0);
   s = h.model.State();
   EXPECT_TRUE(s.document.refund);
   EXPECT_EQ(h.Data(0x20)[2] & 0x20, 0x20);
   ASSERT_EQ(h.Result(0x39), 0);
   // Refund that refers to another document.
-  ASSERT_EQ(h.Result(0x30, "1;1   ;0;0;@;O;000123;01-03-24 10:00;FM000001"), 0);
+  ASSERT_EQ(h.Result(0x30, "1;0   ;0;0;@;O;000123;01-03-24 10:00;FM000001"), 0);
   EXPECT_TRUE(h.model.State().document.refund);
   ASSERT_EQ(h.Result(0x39), 0);
-  EXPECT_EQ(h.Result(0x30, "1;1   ;0;0;@;O"), 0x04);
+  EXPECT_EQ(h.Result(0x30, "1;0   ;0;0;@;O"), 0x04);
 }
 
 TEST(EndOfReceipt, WaitsForTheEndCommandWhenTheDeviceDoesNotCutItself) {

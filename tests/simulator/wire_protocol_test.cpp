@@ -120,7 +120,7 @@ TEST(FrameChecks, FrameSplitOverWritesIsAssembled) {
 
 TEST(FrameChecks, LongestFrameWithWrappedLengthIsAccepted) {
   ModelHarness h;
-  ASSERT_EQ(h.Result(0x2E, "1;1   ;0"), 0);
+  ASSERT_EQ(h.Result(0x2E, "1;0   ;0"), 0);
   const Bytes frame = RequestFrame(0x21, 0x37, std::string(223, 'x'));
   EXPECT_EQ(frame[1], 0x02);  // 223 + 0x23 wraps
   const Bytes answer = h.Raw(frame);

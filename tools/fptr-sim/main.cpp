@@ -1,0 +1,175 @@
+// fptr-sim --link PATH [options]: serves the virtual fiscal printer on a pseudo-terminal
+// whose slave side is reachable as PATH, and prints its paper roll.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/posix/posix_clock.h"
+#include "simulator/device_model.h"
+#include "simulator/pty_server.h"
+
+namespace {
+
+struct Settings {
+  std::string link;
+  std::string paper;
+  std::string state;
+  std::string control;
+  std::string country;
+  bool paperOut = false, coverOpen = false, nearEnd = false, silent = false;
+  uint32_t nak = 0, cannot = 0, silentFrames = 0, wrongSequence = 0, badChecksum = 0, badCrc = 0, garbage = 0;
+  uint32_t busyMs = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fptr::sim::ModelOptions options;
+  Settings s;
+  CLI::App app{"fptr-sim: a virtual fiscal printer on a pseudo-terminal. It answers the fiscal printer's serial "
+               "protocol (both handshake generations) on the slave side of a pseudo-terminal reachable as --link, "
+               "prints its paper roll to standard output (or --paper FILE), and stops on SIGINT or SIGTERM, removing "
+               "the link.",
+               "fptr-sim"};
+  app.add_option("--link", s.link, "Path of the symbolic link to the pseudo-terminal slave (the port to open)")
+      ->required();
+  app.add_option("--paper", s.paper, "Append the paper roll to FILE instead of standard output");
+  app.add_option("--state", s.state,
+                 "Load the device's databases, settings and counters from FILE (JSON) at start if it exists, "
+                 "and save them there when stopped");
+  app.add_option("--control", s.control,
+                 "Create a FIFO at PATH that takes commands while serving, one per line: paper-out 0|1, cover-open "
+                 "0|1, near-end 0|1, nak N, cannot N, silent-frames N, silent 0|1, busy MS, power-loss MS, "
+                 "wrong-sequence N, bad-checksum N, bad-crc N, garbage N, refuse-enquiries N, clear");
+  app.add_option("--generation", options.generation, "Handshake generation: 1 enquiry echo, 2 status poll")
+      ->check(CLI::IsMember({1, 2}))
+      ->capture_default_str();
+  app.add_flag("--auto-status", options.autoStatus,
+               "Send 0x1D status blocks on changes and report it in bit 7 of S1 of the extended status");
+  app.add_option("--country", s.country,
+                 "Country version: RO or MD answer the current receipt, daily totals and VAT rates in their own "
+                 "layouts; any other value keeps the ordinary layouts");
+  app.add_option("--baud", options.baudRate, "Pace the output at this baud rate (0: as fast as possible)")
+      ->capture_default_str();
+  app.add_option("--processing-ms", options.processingMs, "Time the device takes for each command")
+      ->capture_default_str();
+  app.add_option("--report-busy-ms", options.reportBusyMs,
+                 "Time the device stays busy printing after a report, duplicate or diagnostic page")
+      ->capture_default_str();
+  app.add_option("--payment-names", options.paymentNameCount, "Payment names answered: 5 (and a rate) or 7")
+      ->check(CLI::IsMember({5, 7}))
+      ->capture_default_str();
+  app.add_option("--parameter-fields", options.parameterFields, "Fields of the device-parameter answer")
+      ->check(CLI::IsMember({5, 6, 7, 8, 10}))
+      ->capture_default_str();
+  app.add_option("--header-lines", options.headerLines, "Programmable lines printed as the header; the rest are "
+                 "footer lines")
+      ->check(CLI::Range(0, 12))
+      ->capture_default_str();
+  app.add_option("--columns", options.paperColumns, "Characters per line of paper")
+      ->check(CLI::Range(20, 80))
+      ->capture_default_str();
+  app.add_option("--vat-code", options.vatAccessCode, "Access code the VAT-rate programming must carry")
+      ->capture_default_str();
+  app.add_option("--memory-keyword", options.memoryReadKeyword, "Keyword the memory-image read must carry")
+      ->capture_default_str();
+  app.add_option("--erase-name", options.itemEraseName, "Name of the item-database erase record")
+      ->capture_default_str();
+  app.add_option("--password", options.factoryPassword, "Factory password of every operator")->capture_default_str();
+  app.add_option("--fiscal-memory-blocks", options.fiscalMemoryBlocks, "Fiscal memory capacity (Z reports)")
+      ->capture_default_str();
+  app.add_option("--block-size", options.memoryBlockSize, "Bytes per memory-image block")
+      ->check(CLI::Range(1, 60000))
+      ->capture_default_str();
+  app.add_flag("--paper-out", s.paperOut, "Start with the receipt paper out");
+  app.add_flag("--cover-open", s.coverOpen, "Start with the cover open");
+  app.add_flag("--near-end", s.nearEnd, "Start with the paper near its end");
+  app.add_option("--nak", s.nak, "Answer the first N frames with 0x15 (not executed)");
+  app.add_option("--cannot", s.cannot, "Answer the first N frames with 0x0E (not executed)");
+  app.add_option("--silent-frames", s.silentFrames, "Ignore the first N frames");
+  app.add_flag("--silent", s.silent, "Never answer anything");
+  app.add_option("--wrong-sequence", s.wrongSequence, "Give the first N data answers another sequence number");
+  app.add_option("--bad-checksum", s.badChecksum, "Give the first N answers a wrong checksum");
+  app.add_option("--bad-crc", s.badCrc, "Give the first N memory-image blocks a wrong CRC");
+  app.add_option("--garbage", s.garbage, "Send garbage bytes before the first N answers");
+  app.add_option("--busy-ms", s.busyMs, "Be busy for this long after starting");
+  CLI11_PARSE(app, argc, argv);
+
+  if (options.vatAccessCode.size() != 6 || options.memoryReadKeyword.size() != 6) {
+    std::cerr << "fptr-sim: --vat-code and --memory-keyword take six characters\n";
+    return 2;
+  }
+  options.countryLayout = s.country == "RO" || s.country == "ro" || s.country == "MD" || s.country == "md";
+  fptr::PosixClock clock;
+  options.clock = &clock;
+
+  // Stop requests are taken by sigwait below; every thread inherits the block.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  fptr::sim::DeviceModel model(options);
+  std::string error;
+  if (!s.state.empty() && std::ifstream(s.state).good() && !model.LoadState(s.state, &error)) {
+    std::cerr << "fptr-sim: " << error << "\n";
+    return 1;
+  }
+  std::unique_ptr<std::ofstream> paperFile;
+  if (!s.paper.empty()) {
+    paperFile = std::make_unique<std::ofstream>(s.paper, std::ios::app);
+    if (!*paperFile) {
+      std::cerr << "fptr-sim: cannot write " << s.paper << "\n";
+      return 1;
+    }
+  }
+  std::mutex outputMutex;
+  model.paper().SetListener([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::ostream& out = paperFile ? static_cast<std::ostream&>(*paperFile) : std::cout;
+    out << line << '\n';
+    out.flush();
+  });
+  model.SetPaperOut(s.paperOut);
+  model.SetCoverOpen(s.coverOpen);
+  model.SetNearEnd(s.nearEnd);
+  model.Faults([&](fptr::sim::FaultPlan& f) {
+    f.nakFrames = s.nak;
+    f.cannotFrames = s.cannot;
+    f.silentFrames = s.silentFrames;
+    f.silent = s.silent;
+    f.wrongSequence = s.wrongSequence;
+    f.badChecksum = s.badChecksum;
+    f.badBlockCrc = s.badCrc;
+    f.garbageAnswers = s.garbage;
+    if (s.busyMs) f.busyUntilMs = fptr::sim::PtyServer::NowMs() + s.busyMs;
+  });
+
+  fptr::sim::PtyServer server(model);
+  if (!server.Open(s.link, &error) || (!s.control.empty() && !server.OpenControl(s.control, &error))) {
+    std::cerr << "fptr-sim: " << error << "\n";
+    server.Stop();
+    return 1;
+  }
+  server.Start();
+  std::cerr << "fptr-sim: ready on " << s.link << " (" << server.slavePath() << ")" << std::endl;
+
+  int signalNumber = 0;
+  sigwait(&stopSignals, &signalNumber);
+  server.Stop();
+  int rc = 0;
+  if (!s.state.empty() && !model.SaveState(s.state, &error)) {
+    std::cerr << "fptr-sim: " << error << "\n";
+    rc = 1;
+  }
+  std::cerr << "fptr-sim: stopped" << std::endl;
+  return rc;
+}
