@@ -150,8 +150,13 @@ int32_t ParseItem(const uint8_t* answer, int32_t length, bool withSubgroup, Item
     return kResultBadAnswer;
   }
   v.subgroup = static_cast<uint8_t>(static_cast<uint8_t>(subgroup) & 0x7Fu);
+  // The name continuation has its fixed place; it is taken from there whatever layout
+  // matched, because the word read by "%12s" stops at the first space of a name.
   std::string name(text.substr(6, 20));
-  if (v.fields == 15 && !v.text12.empty() && text.size() > 93) name += std::string(text.substr(93, 12));
+  if (text.size() >= 105) {
+    std::string_view continuation = text.substr(93, 12);
+    if (continuation.find_first_not_of(' ') != std::string_view::npos) name += std::string(continuation);
+  }
   v.name = TrimAnswerText(name);
   double number = 0;
   if (text.size() > 105 && ScanLayout(text.substr(106), "%le", &number)) v.number = number;

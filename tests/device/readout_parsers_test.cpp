@@ -278,16 +278,24 @@ TEST(ItemAnswer, ShorterLayouts) {
   ASSERT_EQ(ParseItem(Bytes(full), Len(full), false, &item), 0);
   EXPECT_EQ(item.fields, 10) << "without a place for the subgroup only the ten-field layout is tried";
   EXPECT_EQ(item.subgroup, 0);
-  EXPECT_EQ(item.name, "Chocolate bar with n");
+  EXPECT_EQ(item.name, "Chocolate bar with nuts-100g-bar");
 
   // The 12-character field is read as a word: one with a space does not complete the full
-  // layout, and the answer reads with the eleven-field layout.
+  // layout, and the answer reads with the eleven-field layout; the name continuation is
+  // still taken from its place.
   std::string spaced = full;
   spaced.replace(93, 12, "uts 100g    ");
   ASSERT_EQ(ParseItem(Bytes(spaced), Len(spaced), true, &item), 0);
   EXPECT_EQ(item.fields, 11);
-  EXPECT_EQ(item.name, "Chocolate bar with n");
+  EXPECT_EQ(item.name, "Chocolate bar with nuts 100g");
   EXPECT_EQ(item.number, 1) << "the long fields are still read";
+  std::string blank = full;
+  blank.replace(93, 12, std::string(12, ' '));
+  ASSERT_EQ(ParseItem(Bytes(blank), Len(blank), true, &item), 0);
+  EXPECT_EQ(item.name, "Chocolate bar with n") << "a blank continuation adds nothing";
+  std::string shortName = full.substr(0, 104);
+  ASSERT_EQ(ParseItem(Bytes(shortName), Len(shortName), true, &item), 0);
+  EXPECT_EQ(item.name, "Chocolate bar with n") << "a continuation cut by the answer's end is not taken";
 
   std::string nine = full.substr(0, 81);
   EXPECT_EQ(ParseItem(Bytes(nine), Len(nine), true, &item), 262);

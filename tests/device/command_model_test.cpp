@@ -1,0 +1,187 @@
+// The command operations against the virtual fiscal printer: what one side sends the other
+// understands, for both handshake generations and the answer layouts the model can play.
+#include <gtest/gtest.h>
+
+#include "device/vorn_fp.h"
+#include "platform/virtual/virtual_platform.h"
+#include "simulator/device_model.h"
+
+namespace fptr {
+namespace {
+
+sim::ModelOptions Options(int generation, Clock* clock) {
+  sim::ModelOptions o;
+  o.generation = generation;
+  o.clock = clock;
+  return o;
+}
+
+class CommandsOnTheModel : public ::testing::TestWithParam<int> {
+ protected:
+  explicit CommandsOnTheModel(sim::ModelOptions options) : model(options) {}
+  CommandsOnTheModel() : CommandsOnTheModel(Options(GetParam(), nullptr)) {}
+  void SetUp() override {
+    vp.AddLine("/dev/ttyS0", &model);
+    ASSERT_EQ(fp.serial.Open(9600, 1), 1);
+    fp.memoryReadKey = model.options().memoryReadKeyword;
+    fp.vatAccessCode = model.options().vatAccessCode;
+  }
+  SalesReceiptOpening Sale() const {
+    SalesReceiptOpening o;
+    o.operatorNumber = 1;
+    o.password = model.options().factoryPassword;
+    return o;
+  }
+
+  VirtualPlatform vp;
+  sim::DeviceModel model;
+  CVornFP fp{vp.platform()};
+};
+
+TEST_P(CommandsOnTheModel, SaleFromOpeningToClose) {
+  ASSERT_EQ(fp.OpenFiscalReceipt(Sale()), 0);
+  ASSERT_EQ(fp.SellItem("Milk", 2, false, 2.4, 1, 0), 0);
+  ASSERT_EQ(fp.SellItem("Bread", 1, false, 1.5, 2, -10), 0);
+  double subtotal = 0;
+  ASSERT_EQ(fp.Subtotal(0, 0, &subtotal), 0);
+  EXPECT_DOUBLE_EQ(subtotal, 2.4 + 2.7);
+
+  ReceiptRecord receipt;
+  ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
+  EXPECT_TRUE(receipt.flags & kReceiptOpen);
+  EXPECT_FALSE(receipt.flags & kReceiptPaymentStarted);
+  EXPECT_DOUBLE_EQ(receipt.groupAmounts[1], 2.7);
+  EXPECT_DOUBLE_EQ(receipt.groupAmounts[2], 2.4);
+
+  ASSERT_EQ(fp.PaymentFull(0, 0, false, 10), 0);
+  ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
+  EXPECT_TRUE(receipt.flags & kReceiptEndingState);
+  ASSERT_EQ(fp.CloseFiscalReceipt(), 0);
+  ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
+  EXPECT_FALSE(receipt.flags & kReceiptOpen);
+  EXPECT_NE(model.paper().Text().find("Bread"), std::string::npos);
+
+  double totals[8] = {};
+  ASSERT_EQ(fp.ReadDailyTotals(totals), 0);
+  EXPECT_DOUBLE_EQ(totals[1] + totals[2], 5.1);
+  uint32_t number = 0;
+  ASSERT_EQ(fp.ReadReceiptNumber(&number), 0);
+  EXPECT_GT(number, 0u);
+}
+
+TEST_P(CommandsOnTheModel, NonFiscalReceiptCashAndText) {
+  ASSERT_EQ(fp.OpenNonFiscalReceipt(1, model.options().factoryPassword, true), 0);
+  ASSERT_EQ(fp.PrintTextLine("Hello from the host"), 0);
+  ASSERT_EQ(fp.CloseNonFiscalReceipt(), 0);
+  EXPECT_NE(model.paper().Text().find("Hello from the host"), std::string::npos);
+  EXPECT_EQ(fp.CashInOut(1, model.options().factoryPassword, 0, 20, ""), 0);
+}
+
+TEST_P(CommandsOnTheModel, ResetClearsAnOpenReceipt) {
+  ASSERT_EQ(fp.OpenFiscalReceipt(Sale()), 0);
+  ASSERT_EQ(fp.SellItem("Milk", 2, false, 2.4, 1, 0), 0);
+  ASSERT_EQ(fp.ResetReceipt(), 0);
+  ReceiptRecord receipt;
+  ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
+  EXPECT_FALSE(receipt.flags & kReceiptOpen);
+  EXPECT_EQ(fp.ResetReceipt(), 0) << "nothing open any more";
+}
+
+TEST_P(CommandsOnTheModel, StatusAndIdentityReadouts) {
+  uint8_t status[8] = {};
+  ASSERT_EQ(fp.ReadStatus(status, sizeof status), 0);
+  uint8_t s[4] = {};
+  ASSERT_EQ(fp.ReadExtendedStatus(s), 0);
+  std::string text;
+  ASSERT_EQ(fp.ReadIdentification(&text), 0);
+  EXPECT_FALSE(text.empty());
+  ASSERT_EQ(fp.ReadPrinterNumber(&text), 0);
+  EXPECT_FALSE(text.empty());
+  ASSERT_EQ(fp.ReadDeviceInformation(&text), 0);
+  uint32_t free = 0;
+  ASSERT_EQ(fp.ReadFreeFiscalMemory(&free), 0);
+  EXPECT_GT(free, 0u);
+  LastReport last;
+  ASSERT_EQ(fp.ReadLastReport(&last), 0);
+  DeviceCounters counters;
+  ASSERT_EQ(fp.ReadCounters(&counters), 0);
+  PaymentNames names;
+  ASSERT_EQ(fp.ReadPaymentNames(&names), 0);
+  EXPECT_EQ(names.names[0], "Cash");
+}
+
+INSTANTIATE_TEST_SUITE_P(Generation, CommandsOnTheModel, ::testing::Values(1, 2));
+
+// The parameter layouts the model can answer, and the layout they are written back in.
+class ParametersOnTheModel : public CommandsOnTheModel {
+ protected:
+  static sim::ModelOptions WithFields(int fields) {
+    sim::ModelOptions o = Options(1, nullptr);
+    o.parameterFields = fields;
+    return o;
+  }
+  ParametersOnTheModel() : CommandsOnTheModel(WithFields(GetParam())) {}
+};
+
+TEST_P(ParametersOnTheModel, ReadTheLayout) {
+  DeviceParameters p;
+  ASSERT_EQ(fp.ReadParameters(&p), 0);
+  EXPECT_EQ(p.posNumber, 1);
+  EXPECT_EQ(p.param1, 1u);
+  EXPECT_EQ((p.extra & kParametersEightFields) != 0, GetParam() >= 8);
+  EXPECT_EQ((p.extra & kParametersTenFields) != 0, GetParam() == 10);
+  CommandData data;
+  ASSERT_EQ(BuildProgramParameters(p, &data), 0);
+  const int fields = GetParam() < 7 ? 7 : GetParam();  // the shorter layouts are written with seven
+  EXPECT_EQ(data.length(), 4u + 2u * static_cast<size_t>(fields - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ParametersOnTheModel, ::testing::Values(5, 6, 7, 8, 10));
+
+class PaymentNamesOnTheModel : public CommandsOnTheModel {
+ protected:
+  static sim::ModelOptions WithNames(int count) {
+    sim::ModelOptions o = Options(1, nullptr);
+    o.paymentNameCount = count;
+    return o;
+  }
+  PaymentNamesOnTheModel() : CommandsOnTheModel(WithNames(GetParam())) {}
+};
+
+TEST_P(PaymentNamesOnTheModel, FiveOrSeven) {
+  PaymentNames names;
+  ASSERT_EQ(fp.ReadPaymentNames(&names), 0);
+  EXPECT_EQ(names.names[4], "Credit");
+  EXPECT_EQ(names.names[6].empty(), GetParam() == 5);
+  EXPECT_EQ(names.number != -1, GetParam() == 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Count, PaymentNamesOnTheModel, ::testing::Values(5, 7));
+
+class CountryLayoutOnTheModel : public CommandsOnTheModel {
+ protected:
+  static sim::ModelOptions Country() {
+    sim::ModelOptions o = Options(1, nullptr);
+    o.countryLayout = true;
+    return o;
+  }
+  CountryLayoutOnTheModel() : CommandsOnTheModel(Country()) {}
+};
+
+TEST_P(CountryLayoutOnTheModel, ReceiptTotalsAndRates) {
+  fp.countryLayout = 1;
+  ASSERT_EQ(fp.OpenFiscalReceipt(Sale()), 0);
+  ASSERT_EQ(fp.SellItem("Milk", 2, false, 2.4, 1, 0), 0);
+  ReceiptRecord receipt;
+  ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
+  EXPECT_DOUBLE_EQ(receipt.groupAmounts[2], 2.4);
+  double rates[8] = {};
+  ASSERT_EQ(fp.ReadVatRates(rates), 0);
+  double totals[8] = {};
+  ASSERT_EQ(fp.ReadDailyTotals(totals), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Country, CountryLayoutOnTheModel, ::testing::Values(1));
+
+}  // namespace
+}  // namespace fptr
