@@ -2,6 +2,9 @@
 // understands, for both handshake generations and the answer layouts the model can play.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "device/vorn_fp.h"
 #include "platform/virtual/virtual_platform.h"
 #include "simulator/device_model.h"
@@ -87,6 +90,45 @@ TEST_P(CommandsOnTheModel, ResetClearsAnOpenReceipt) {
   EXPECT_EQ(fp.ResetReceipt(), 0) << "nothing open any more";
 }
 
+TEST_P(CommandsOnTheModel, ProgrammingAndReadingBack) {
+  ASSERT_EQ(fp.ProgramItem(42, "Chocolate bar with nuts 100g", 2, 3, "kg", 1, 2.5), 0);
+  ItemRecord item;
+  ASSERT_EQ(fp.ReadItem(42, &item), 0);
+  EXPECT_EQ(item.name, "Chocolate bar with nuts 100g");
+  EXPECT_EQ(item.price, 2.5);
+  EXPECT_EQ(item.taxGroup, '2');
+
+  ASSERT_EQ(fp.ProgramClient(7, "Firm", "Street 1", "City", "BG123", "Ann"), 0);
+  ClientRecord client;
+  ASSERT_EQ(fp.ReadClient(7, &client), 0);
+  EXPECT_EQ(client.texts[0].substr(0, 4), "Firm");
+
+  ASSERT_EQ(fp.ProgramOperator(3, "Ann Smith", "4321"), 0);
+  std::string name;
+  ASSERT_EQ(fp.ReadOperator(3, &name), 0);
+  EXPECT_EQ(name, "Ann Smith");
+
+  ASSERT_EQ(fp.SetDateTime(5, 3, 26, 14, 7), 0);
+  DeviceDateTime when;
+  ASSERT_EQ(fp.ReadDateTime(&when), 0);
+  EXPECT_EQ(when.day, 5u);
+  EXPECT_EQ(when.month, 3u);
+  EXPECT_EQ(when.hour, 14u);
+
+  const double rates[8] = {20, 9, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(fp.ProgramVatRates(rates), 0);
+  double read[8] = {};
+  ASSERT_EQ(fp.ReadVatRates(read), 0);
+  EXPECT_EQ(read[0], 20);
+  EXPECT_EQ(read[1], 9);
+
+  uint16_t syncId = 0;
+  int32_t items = -1, clients = -1;
+  ASSERT_EQ(fp.ReadDeviceInformation(&syncId, &items, &clients), 0);
+  EXPECT_EQ(items, 42);
+  EXPECT_EQ(clients, 7);
+}
+
 TEST_P(CommandsOnTheModel, StatusAndIdentityReadouts) {
   uint8_t status[8] = {};
   ASSERT_EQ(fp.ReadStatus(status, sizeof status), 0);
@@ -108,6 +150,28 @@ TEST_P(CommandsOnTheModel, StatusAndIdentityReadouts) {
   PaymentNames names;
   ASSERT_EQ(fp.ReadPaymentNames(&names), 0);
   EXPECT_EQ(names.names[0], "Cash");
+}
+
+TEST_P(CommandsOnTheModel, ReportsAndService) {
+  EXPECT_EQ(fp.DailyReport(false), 0);
+  EXPECT_EQ(fp.PrintDiagnostics(), 0);
+  EXPECT_EQ(fp.ReportByBlocks(1, 1), 0) << "or the device's refusal";
+}
+
+TEST_P(CommandsOnTheModel, LogoIsLoaded) {
+  const std::string path = ::testing::TempDir() + "model_logo_" + std::to_string(GetParam()) + ".bmp";
+  std::string bitmap(400, '\x11');
+  bitmap[0] = 'B';
+  bitmap[1] = 'M';
+  bitmap[2] = static_cast<char>(400 & 0xFF);
+  bitmap[3] = static_cast<char>(400 >> 8);
+  bitmap[4] = bitmap[5] = 0;
+  std::ofstream(path, std::ios::binary) << bitmap;
+  EXPECT_EQ(fp.LoadLogo(path, 4), 0);
+  EXPECT_EQ(model.State().logoSizes[4], 400u);
+  std::remove(path.c_str());
+  uint8_t status[4];
+  EXPECT_EQ(fp.ReadStatus(status, sizeof status), 0) << "the line is usable after the raw message";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generation, CommandsOnTheModel, ::testing::Values(1, 2));
@@ -134,6 +198,12 @@ TEST_P(ParametersOnTheModel, ReadTheLayout) {
   ASSERT_EQ(BuildProgramParameters(p, &data), 0);
   const int fields = GetParam() < 7 ? 7 : GetParam();  // the shorter layouts are written with seven
   EXPECT_EQ(data.length(), 4u + 2u * static_cast<size_t>(fields - 1));
+  p.posNumber = 12;
+  ASSERT_EQ(fp.ProgramParameters(p), 0);
+  DeviceParameters again;
+  ASSERT_EQ(fp.ReadParameters(&again), 0);
+  EXPECT_EQ(again.posNumber, 12);
+  EXPECT_EQ(again.extra, p.extra);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ParametersOnTheModel, ::testing::Values(5, 6, 7, 8, 10));
