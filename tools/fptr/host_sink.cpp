@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "text_convert.h"
+#include "platform/utf8.h"
 
 namespace fptr::tool {
 
@@ -117,7 +117,7 @@ HostPrompt::HostPrompt(Output& output) : output_(output) {
 }
 
 bool HostPrompt::AskOkCancel(const std::u16string& text, const std::u16string& caption) {
-  const std::string t = Utf16ToUtf8(text), c = Utf16ToUtf8(caption);
+  const std::string t = Utf8FromWide(text), c = Utf8FromWide(caption);
   const int answer = answer_.load();
   bool ok = answer == kOk;
   if (answer == kUnset && asker_) {

@@ -6,7 +6,7 @@
 #include "core/opos_constants.h"
 #include "result_names.h"
 #include "script_parser.h"
-#include "text_convert.h"
+#include "platform/utf8.h"
 
 namespace fptr::tool {
 
@@ -45,7 +45,7 @@ std::string FormatCallJson(const CallRecord& call) {
     if (!IsOutput(p)) continue;
     const ArgValue& a = (*call.args)[i];
     if (p.type == ParamType::kBstr) {
-      out[OutName(*call.method, p)] = Utf16ToUtf8(a.str);
+      out[OutName(*call.method, p)] = Utf8FromWide(a.str);
     } else {
       out[OutName(*call.method, p)] = a.i32;
     }
@@ -86,7 +86,7 @@ std::string FormatEventJson(const EventRecord& event) {
   j["event"] = event.name;
   for (const EventField& f : event.fields) {
     if (f.isText) {
-      j[f.name] = Utf16ToUtf8(f.text);
+      j[f.name] = Utf8FromWide(f.text);
     } else {
       j[f.name] = f.number;
     }

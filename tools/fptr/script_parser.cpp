@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/pidx.h"
-#include "text_convert.h"
+#include "platform/utf8.h"
 
 namespace fptr::tool {
 
@@ -38,7 +38,7 @@ bool ReadQuoted(std::string_view line, size_t* pos, std::u16string* text, std::s
   std::string pending;  // UTF-8 run since the last escape
   auto flush = [&]() {
     std::u16string part;
-    if (!Utf8ToUtf16(pending, &part)) return false;
+    if (!WideFromUtf8(pending, &part)) return false;
     *text += part;
     pending.clear();
     return true;
@@ -177,7 +177,7 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
         ++i;
       }
       token.bare = std::string(line.substr(start, i - start));
-      if (!Utf8ToUtf16(token.bare, &token.text)) {
+      if (!WideFromUtf8(token.bare, &token.text)) {
         *error = "malformed UTF-8 in " + token.bare;
         return false;
       }
@@ -363,7 +363,7 @@ std::string QuoteBstr(std::u16string_view text) {
   std::string out = "\"";
   std::u16string run;
   auto flush = [&]() {
-    out += Utf16ToUtf8(run);
+    out += Utf8FromWide(run);
     run.clear();
   };
   for (size_t i = 0; i < text.size(); ++i) {
