@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "host_sink.h"
 
@@ -134,6 +135,37 @@ TEST_F(SinkFixture, RefusesUnknownNamesAndWrongArguments) {
   EXPECT_NE(sink.Invoke(Id(u"SOError"), byValue, 4), kHrOk);
   EXPECT_NE(sink.Invoke(99, two, 1), kHrOk);
   EXPECT_EQ(text.str(), "");
+}
+
+}  // namespace
+}  // namespace fptr::tool
+
+namespace fptr::tool {
+namespace {
+
+// Events arrive on the status monitor's and the completion tasks' threads while the host
+// writes its call lines: every line stays whole.
+TEST(OutputLines, StayWholeWhenThreadsWriteAtOnce) {
+  std::ostringstream text;
+  Output output(text, true);
+  HostSink sink(output);
+  constexpr int kThreads = 4, kEvents = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&sink, t] {
+      for (int i = 0; i < kEvents; ++i) {
+        ControlObjectArg arg[] = {ControlObjectArg::Int32(t * 1000 + i)};
+        sink.Invoke(HostSink::kOutputComplete, arg, 1);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::istringstream in(text.str());
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    ASSERT_TRUE(line.starts_with("{\"event\":\"SOOutputComplete\",\"OutputID\":") && line.ends_with("}")) << line;
+  }
+  EXPECT_EQ(lines, kThreads * kEvents);
 }
 
 }  // namespace
