@@ -52,6 +52,12 @@ TEST_F(RunnerFixture, DestroyGivesTheNextCallAFreshServiceObject) {
   EXPECT_NE(out.str().find("\"out\":{\"String\":\"\"}"), std::string::npos) << out.str();
 }
 
+TEST_F(RunnerFixture, AcceptsAByteOrderMarkAndWindowsLineEnds) {
+  EXPECT_EQ(Run("\xEF\xBB\xBFResetStatistics \"\"\r\n# note\r\n\r\nClearError\r\n"), 0) << err.str();
+  const std::string lines = out.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+}
+
 TEST_F(RunnerFixture, ReadableOutputEchoesTheCall) {
   EXPECT_EQ(Run("  ResetStatistics \"\"  \n", false), 0);
   EXPECT_EQ(out.str(), "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL\n");

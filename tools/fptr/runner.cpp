@@ -88,6 +88,8 @@ int RunScript(std::istream& in, Host& host, std::ostream& err) {
   int lineNumber = 0;
   while (std::getline(in, text)) {
     ++lineNumber;
+    // Scripts saved by Windows editors may begin with a UTF-8 byte-order mark.
+    if (lineNumber == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     ScriptLine line;
     std::string error;
     if (!ParseScriptLine(text, &line, &error)) {
