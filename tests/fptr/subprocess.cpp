@@ -47,7 +47,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, cons
 
 }  // namespace
 
-Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input) {
+Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input,
+                  const std::function<void(const std::string& line)>& onLine) {
   // A child that ends before reading all its input must not end the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   Finished result;
@@ -96,9 +97,19 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input
       }
       char buffer[4096];
       const ssize_t k = read(fds[i].fd, buffer, sizeof buffer);
-      std::string& target = fds[i].fd == outFd ? result.out : result.err;
+      const bool isOut = fds[i].fd == outFd;
+      std::string& target = isOut ? result.out : result.err;
       if (k > 0) {
+        const size_t before = target.size();
         target.append(buffer, static_cast<size_t>(k));
+        if (isOut && onLine) {
+          // Lines completed by this read: from the start of the line that was open before it.
+          size_t start = target.rfind('\n', before == 0 ? 0 : before - 1);
+          start = (start == std::string::npos || before == 0) ? 0 : start + 1;
+          for (size_t end; (end = target.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (end >= before) onLine(target.substr(start, end - start));
+          }
+        }
       } else {
         close(fds[i].fd);
         (fds[i].fd == outFd ? outFd : errFd) = -1;
@@ -115,8 +126,8 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input
 Child::Child(const std::vector<std::string>& argv) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
-  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_ = Spawn(argv, devNull, out[1], -1, {});
+  const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_ = Spawn(argv, devNull, devNull, out[1], {});
   if (devNull >= 0) close(devNull);
   close(out[1]);
   out_ = out[0];

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ struct Finished {
 };
 
 // Runs argv[0] (a path) with argv, feeding input to its standard input, until it ends.
-Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input);
+// onLine, when given, sees each line of standard output as soon as it is complete.
+Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input,
+                  const std::function<void(const std::string& line)>& onLine = {});
 
-// A child whose standard output is read line by line; ended with SIGTERM when destroyed.
+// A child whose standard error is read line by line (its standard output is thrown away);
+// ended with SIGTERM when destroyed.
 class Child {
  public:
   explicit Child(const std::vector<std::string>& argv);
@@ -27,10 +31,10 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool running() const { return pid_ > 0; }
-  // The next line of standard output, waiting at most timeoutMs; false at the end or on
+  // The next line of standard error, waiting at most timeoutMs; false at the end or on
   // time-out.
   bool ReadLine(std::string* line, int timeoutMs);
-  // Everything read from standard output so far.
+  // Everything read from standard error so far.
   const std::string& seen() const { return seen_; }
 
  private:

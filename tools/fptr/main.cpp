@@ -1,12 +1,14 @@
 // fptr: the host and test tool of the fiscal printer service object.
 //   fptr run [--registry FILE] [--user-registry FILE] [--json] [SCRIPT]
 //   fptr shell [--registry FILE] [--user-registry FILE] [--json]
+//   fptr demo [--json] [--keep]
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
 
+#include "demo.h"
 #include "host_config.h"
 #include "runner.h"
 #include "shell.h"
@@ -74,6 +76,12 @@ int main(int argc, char** argv) {
   CLI::App* shell = app.add_subcommand("shell", "type calls interactively (help lists them)");
   AddHostOptions(shell, &shellOptions);
 
+  DemoOptions demoOptions;
+  CLI::App* demo = app.add_subcommand(
+      "demo", "print a sales receipt and an X report on the virtual fiscal printer, with no set-up");
+  demo->add_flag("--json", demoOptions.json, "the calls and events as JSON lines");
+  demo->add_flag("--keep", demoOptions.keep, "keep the temporary folder with the configuration and the logs");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -82,5 +90,6 @@ int main(int argc, char** argv) {
   }
   if (run->parsed()) return Run(runOptions, script);
   if (shell->parsed()) return Shell(shellOptions);
+  if (demo->parsed()) return RunDemo(demoOptions, std::cout, std::cerr);
   return 2;
 }
