@@ -231,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"key_without_bracket", "[HKEY_LOCAL_MACHINE\\X\n\"A\"=\"1\"\n", {4}, "']'"},
         ProblemCase{"key_deletion", "[-HKEY_LOCAL_MACHINE\\X]\n", {4}, "deletions"},
         ProblemCase{"user_key_in_machine_file", "[HKEY_CURRENT_USER\\X]\n\"A\"=\"1\"\n", {4}, "HKEY_CURRENT_USER"},
+        ProblemCase{"hex_continues_into_a_value", "\"B\"=hex:01,\\\n\"C\"=dword:1\n\"D\"=zz\n", {4, 6}, "not hex data"},
         ProblemCase{"several", "\"A\"=\"1\n\"B\"=dword:1\n\"C\"=zz\n", {4, 6}, "closing quote"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -257,6 +258,16 @@ TEST_F(RegStoreTest, HexContinuationPastEndOfFileIsReported) {
   EXPECT_FALSE(ReadMachine(kDev1, u"B", &value));
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_NE(reports_[0].find(":4: hex value continues past the end"), std::string::npos) << reports_[0];
+}
+
+TEST_F(RegStoreTest, BrokenHexContinuationDoesNotSwallowTheNextValue) {
+  Machine(kHeader + kKeyLine + "\"B\"=hex:01,\\\n\"C\"=dword:7\n");
+  ConfigValue value;
+  ASSERT_TRUE(ReadMachine(kDev1, u"C", &value));
+  EXPECT_EQ(value.dword, 7u);
+  EXPECT_FALSE(ReadMachine(kDev1, u"B", &value));
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find(":4: hex value continues into a line that is not hex data"), std::string::npos);
 }
 
 TEST_F(RegStoreTest, BigEndianFileIsReportedAndSkipped) {

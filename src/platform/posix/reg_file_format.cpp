@@ -211,9 +211,9 @@ void SplitLines(std::string_view bytes, std::vector<std::string>* lines, bool* c
     size_t lf = bytes.find('\n', start);
     size_t end = lf == std::string_view::npos ? bytes.size() : lf;
     size_t textEnd = end;
-    if (textEnd > start && bytes[textEnd - 1] == '\r') {
+    if (lf != std::string_view::npos && textEnd > start && bytes[textEnd - 1] == '\r') {
       --textEnd;
-      if (first && lf != std::string_view::npos) *crlf = true;
+      if (first) *crlf = true;
     }
     if (lf != std::string_view::npos) first = false;
     lines->emplace_back(bytes.substr(start, textEnd - start));
@@ -297,9 +297,9 @@ bool Document::Decode(const std::string& bytes, Document* document, std::string*
       size_t lf = all.find(u'\n', start);
       size_t end = lf == std::u16string::npos ? all.size() : lf;
       size_t textEnd = end;
-      if (textEnd > start && all[textEnd - 1] == u'\r') {
+      if (lf != std::u16string::npos && textEnd > start && all[textEnd - 1] == u'\r') {
         --textEnd;
-        if (first && lf != std::u16string::npos) d.crlf_ = true;
+        if (first) d.crlf_ = true;
       }
       if (lf != std::u16string::npos) first = false;
       d.lines_.push_back(all.substr(start, textEnd - start));
@@ -418,6 +418,8 @@ ParsedFile Parse(const Document& document) {
     bool ok = ParseName(text, &pos, &assignment.name, &error);
     if (ok && IsHexData(text, pos)) {
       // Hex data may continue over lines ending with a backslash.
+      // A continuation line holds hex data only; any other line (a blank line, a key, the
+      // next value) ends the broken value and is read as itself.
       while (!text.empty() && text.back() == u'\\') {
         text.pop_back();
         if (i + 1 >= n) {
@@ -425,12 +427,14 @@ ParsedFile Parse(const Document& document) {
           error = "hex value continues past the end of the file";
           break;
         }
-        ++i;
-        text += Trim(document.line(i));
-        if (!document.lineValid(i)) {
+        std::u16string next = Trim(document.line(i + 1));
+        if (!document.lineValid(i + 1) || next.empty() || (HexDigit(next[0]) < 0 && next[0] != u',')) {
           ok = false;
-          error = "bad text in a continuation line";
+          error = "hex value continues into a line that is not hex data";
+          break;
         }
+        ++i;
+        text += next;
       }
     }
     assignment.lastLine = i;
@@ -447,6 +451,45 @@ ParsedFile Parse(const Document& document) {
   }
   closeSection(n);
   return out;
+}
+
+void SetDword(Document* document, Hive hive, const std::u16string& keyPath, const std::u16string& name,
+              uint32_t value) {
+  ParsedFile parsed = Parse(*document);
+  const std::u16string wantedKey = NormalizeKeyPath(keyPath);
+  const std::u16string wantedName = FoldCase(name);
+  const Assignment* effective = nullptr;
+  const Section* lastSection = nullptr;
+  for (const Section& section : parsed.sections) {
+    if (section.hive != hive || NormalizeKeyPath(section.keyPath) != wantedKey) continue;
+    lastSection = &section;
+    for (const Assignment& assignment : section.assignments) {
+      if (FoldCase(assignment.name) == wantedName) effective = &assignment;
+    }
+  }
+  if (effective) {
+    // Replace the assignment in force, keeping the name as written.
+    document->SetLine(effective->firstLine, FormatDwordLine(effective->name, value));
+    if (effective->lastLine > effective->firstLine) {
+      document->RemoveLines(effective->firstLine + 1, effective->lastLine - effective->firstLine);
+    }
+    return;
+  }
+  if (lastSection) {
+    size_t at = lastSection->assignments.empty() ? lastSection->headerLine + 1
+                                                 : lastSection->assignments.back().lastLine + 1;
+    document->InsertLine(at, FormatDwordLine(name, value));
+    return;
+  }
+  size_t at = document->lineCount();
+  if (at == 0) {
+    document->InsertLine(at++, u"Windows Registry Editor Version 5.00");
+    document->InsertLine(at++, u"");
+  } else if (!document->line(at - 1).empty()) {
+    document->InsertLine(at++, u"");
+  }
+  document->InsertLine(at++, u"[" + std::u16string(HiveName(hive)) + u"\\" + keyPath + u"]");
+  document->InsertLine(at++, FormatDwordLine(name, value));
 }
 
 }  // namespace fptr::regfile

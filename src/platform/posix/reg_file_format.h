@@ -84,6 +84,13 @@ struct ParsedFile {
 
 ParsedFile Parse(const Document& document);
 
+// Sets a DWORD value in the document, changing as little as possible: the assignment in force
+// is replaced (keeping its name as written), else the value joins the key's last section,
+// else the key is added at the end (with the header line when the document is empty). The
+// key path and name must not hold line breaks.
+void SetDword(Document* document, Hive hive, const std::u16string& keyPath, const std::u16string& name,
+              uint32_t value);
+
 // Case folding used for key and value names.
 std::u16string FoldCase(const std::u16string& text);
 // A key path without its hive, compared without regard to case and to doubled or trailing

@@ -225,39 +225,7 @@ bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16s
     }
   }
 
-  regfile::ParsedFile parsed = regfile::Parse(document);
-  const std::u16string wantedKey = regfile::NormalizeKeyPath(keyPath);
-  const std::u16string wantedName = regfile::FoldCase(valueName);
-  const regfile::Assignment* effective = nullptr;
-  const regfile::Section* lastSection = nullptr;
-  for (const regfile::Section& section : parsed.sections) {
-    if (section.hive != Hive::kCurrentUser || regfile::NormalizeKeyPath(section.keyPath) != wantedKey) continue;
-    lastSection = &section;
-    for (const regfile::Assignment& assignment : section.assignments) {
-      if (regfile::FoldCase(assignment.name) == wantedName) effective = &assignment;
-    }
-  }
-  if (effective) {
-    // Replace the line that is in force, keeping the name as written.
-    document.SetLine(effective->firstLine, regfile::FormatDwordLine(effective->name, value));
-    if (effective->lastLine > effective->firstLine) {
-      document.RemoveLines(effective->firstLine + 1, effective->lastLine - effective->firstLine);
-    }
-  } else if (lastSection) {
-    size_t at = lastSection->assignments.empty() ? lastSection->headerLine + 1
-                                                 : lastSection->assignments.back().lastLine + 1;
-    document.InsertLine(at, regfile::FormatDwordLine(valueName, value));
-  } else {
-    size_t at = document.lineCount();
-    if (at == 0) {
-      document.InsertLine(at++, u"Windows Registry Editor Version 5.00");
-      document.InsertLine(at++, u"");
-    } else if (!document.line(at - 1).empty()) {
-      document.InsertLine(at++, u"");
-    }
-    document.InsertLine(at++, u"[HKEY_CURRENT_USER\\" + keyPath + u"]");
-    document.InsertLine(at++, regfile::FormatDwordLine(valueName, value));
-  }
+  regfile::SetDword(&document, Hive::kCurrentUser, keyPath, valueName, value);
 
   static std::atomic<unsigned> counter{0};
   std::string base = path.substr(path.find_last_of('/') + 1);
