@@ -6,7 +6,9 @@
 #include "core/configuration.h"
 #include "core/service_fixture.h"
 #include "core/text_encoding.h"
+#include "platform/posix/reg_file_store.h"
 #include "platform/virtual/function_peer.h"
+#include "support/temp_folder.h"
 
 namespace fptr {
 namespace {
@@ -418,6 +420,38 @@ TEST_F(OpenServiceTest, ReadersRespectTypes) {
 TEST(DeviceKeyTest, KeysOfTheDeviceAndOfTheUser) {
   EXPECT_TRUE(DeviceKey(u"DEV1") == u"SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\DEV1");
   EXPECT_TRUE(UserSyncKey(u"DEV1") == u"SOFTWARE\\Quelta\\OPOS\\FiscalPrinter\\DEV1");
+}
+
+}  // namespace
+}  // namespace fptr
+
+namespace fptr {
+namespace {
+
+// The whole road on POSIX: values edited in a .reg file reach the service object.
+TEST_F(OpenServiceTest, ReadsTheRegistryFile) {
+  testing::TempFolder folder;
+  std::string machine = folder.Write("registry.reg",
+                                     "Windows Registry Editor Version 5.00\r\n\r\n"
+                                     "; the fiscal printer at the front desk\r\n"
+                                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\dev1]\r\n"
+                                     "\"port\"=\"/dev/pts/7\"\r\n"
+                                     "\"BaudRate\"=dword:0000e100\r\n"
+                                     "\"Country\"=\"BA\"\r\n"
+                                     "\"Columns\"=dword:14\r\n"
+                                     "\"OpLogFile\"=\"C:\\\\logs\\\\\\\"op\\\".log\"\r\n"
+                                     "\"NumVatRates\"=\"6\"\r\n");
+  RegFileStore store(machine, folder.File("user.reg"), [](const std::string&) {});
+  vp.platform().config = &store;
+  EXPECT_EQ(Open(), kOk);
+  EXPECT_EQ(so->BaudRate, 57600u);
+  EXPECT_EQ(so->fp.serial.devicePath(), "/dev/pts/7");
+  EXPECT_TRUE(so->IsCountry(u"BA"));
+  EXPECT_EQ(Number(PIDXFptr_DescriptionLength), 18);
+  EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
+  EXPECT_TRUE(so->opLogPath == u"C:\\logs\\\"op\".log");
+  EXPECT_EQ(Number(PIDXFptr_NumVatRates), 4) << "a number written as text is mistyped";
+  vp.platform().config = &vp.config;
 }
 
 }  // namespace
