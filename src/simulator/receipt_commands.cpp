@@ -11,6 +11,8 @@ namespace fptr::sim {
 
 namespace {
 constexpr Cents kMaxReceiptTotal = 999999999999;  // 9999999999.99
+constexpr Cents kMaxDrawer = 1000000 * kMaxReceiptTotal;
+constexpr Milli kMaxQuantity = 9999999999999;  // 9999999999.999
 
 Reply Short(uint8_t result) {
   Reply r;
@@ -298,13 +300,18 @@ Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Mi
   if (group < 0 || group >= kTaxGroups || state_.vatRates[static_cast<size_t>(group)] < 0)
     return Short(Fail(reason::kInvalid));
   Adjustment adj;
-  if (quantity < 0 || !ParseAdjustment(adjustmentText, &adj)) return Short(Fail(reason::kSyntax));
-  Cents line = static_cast<Cents>(std::llround(static_cast<double>(price) * static_cast<double>(quantity) / 1000.0));
+  if (quantity < 0 || quantity > kMaxQuantity || !ParseAdjustment(adjustmentText, &adj))
+    return Short(Fail(reason::kSyntax));
+  const double exact = static_cast<double>(price) * static_cast<double>(quantity) / 1000.0;
+  if (std::fabs(exact) > static_cast<double>(kMaxReceiptTotal)) return Short(Fail(reason::kOverflow));
+  Cents line = static_cast<Cents>(std::llround(exact));
   if (isVoid) line = -line;
   if (line == 0) return Short(Fail(reason::kZero));
   Cents adjustment = 0;
   if (adj.present) {
     if (line < 0) return Short(Fail(reason::kIllegal));
+    if (!adj.percent && (adj.value > kMaxReceiptTotal || adj.value < -kMaxReceiptTotal))
+      return Short(Fail(reason::kOverflow));
     adjustment = adj.percent ? Percent(line, adj.value) : adj.value;
     if (line + adjustment < 0) return Short(Fail(reason::kIllegal));
   }
@@ -365,6 +372,8 @@ Reply FiscalDevice::Subtotal(std::string_view data) {
     const Cents total = d.Total();
     if (d.paymentStarted) return Short(Fail(reason::kIllegal));
     if (total <= 0) return Short(Fail(reason::kZero));
+    if (!adj.percent && (adj.value > kMaxReceiptTotal || adj.value < -kMaxReceiptTotal))
+      return Short(Fail(reason::kOverflow));
     Cents amount = adj.percent ? Percent(total, adj.value) : adj.value;
     if (total + amount < 0) return Short(Fail(reason::kIllegal));
     if (total + amount > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
@@ -431,6 +440,7 @@ Reply FiscalDevice::Pay(std::string_view data) {
   } else if (!ParseAmount(f[2], &amount) || amount < 0) {
     return Short(Fail(reason::kSyntax));
   }
+  if (amount > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
   if (amount == 0 && due > 0) return Short(Fail(reason::kIllegal));
   // Only cash gives change; other payment types pay at most what is due.
   if (type != 0 && amount > due) return Short(Fail(reason::kIllegal));
@@ -465,6 +475,9 @@ Reply FiscalDevice::CashInOut(std::string_view data) {
   const std::string stored = state_.operators[op - 1].password.substr(0, 4);
   if (TrimRight(f[1]) != TrimRight(stored)) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
   if (amount == 0) return Short(Fail(reason::kZero));
+  if (amount > kMaxReceiptTotal || amount < -kMaxReceiptTotal ||
+      state_.cashInDrawer + amount > kMaxDrawer || state_.cashInDrawer + amount < -kMaxDrawer)
+    return Short(Fail(reason::kOverflow));
   if (!CanPrint()) return Short(Fail(reason::kNone));
   const bool own = state_.document.kind == DocumentKind::kNone;
   if (own) {

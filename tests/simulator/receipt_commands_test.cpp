@@ -157,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SubtotalWithoutReceipt", {}, 0x33, "0;0", 0x02},
         RefusalCase{"DiscountAfterPayment", {{0x30, kOpenSale}, {0x31, kMilk}, {0x35, "0;0;0000001.00;0"}}, 0x33,
                     "1;0,-10.00%", 0x52},
+        RefusalCase{"LineBeyondTheReceiptLimit", {{0x30, kOpenSale}}, 0x31,
+                    SellData("Gold", '1', "99999999*999999.999"), 0x45},
+        RefusalCase{"CashBeyondTheLimit", {}, 0x3B, "1;0   ;0;99999999999.00", 0x05},
         RefusalCase{"UnknownCommand", {}, 0x99, "", 0x01}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   app.add_option("--paper", s.paper, "Append the paper roll to FILE instead of standard output");
   app.add_option("--state", s.state,
                  "Load the device's databases, settings and counters from FILE (JSON) at start if it exists, "
-                 "and save them there when stopped");
+                 "and save them there every 10 s of use and when stopped");
   app.add_option("--control", s.control,
                  "Create a FIFO at PATH that takes commands while serving, one per line: paper-out 0|1, cover-open "
                  "0|1, near-end 0|1, nak N, cannot N, silent-frames N, silent 0|1, busy MS, power-loss MS, "
@@ -162,8 +162,17 @@ int main(int argc, char** argv) {
   server.Start();
   std::cerr << "fptr-sim: ready on " << s.link << " (" << server.slavePath() << ")" << std::endl;
 
-  int signalNumber = 0;
-  sigwait(&stopSignals, &signalNumber);
+  // Wait for a stop request; with a state file, save it every 10 s while the line is used,
+  // so that a killed simulator loses little.
+  uint64_t savedAt = model.LastSeenMs();
+  for (;;) {
+    timespec period{10, 0};
+    if (sigtimedwait(&stopSignals, nullptr, &period) > 0) break;
+    if (!s.state.empty() && model.LastSeenMs() != savedAt) {
+      savedAt = model.LastSeenMs();
+      if (!model.SaveState(s.state, &error)) std::cerr << "fptr-sim: " << error << "\n";
+    }
+  }
   server.Stop();
   int rc = 0;
   if (!s.state.empty() && !model.SaveState(s.state, &error)) {
