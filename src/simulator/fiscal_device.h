@@ -37,6 +37,13 @@ struct Reply {
   uint32_t busyMs = 0;            // the device stays busy this long after answering
 };
 
+// A short answer with this result.
+inline Reply ShortReply(uint8_t result) {
+  Reply r;
+  r.result = result;
+  return r;
+}
+
 // Physical conditions the tests and the tool set.
 struct Sensors {
   bool paperOut = false;

@@ -10,12 +10,6 @@ namespace {
 constexpr uint8_t kEndMark = 0x40;  // '@': first data byte of the frame that ends a stream
 constexpr size_t kProgramImageBytes = 16384;
 
-Reply Short(uint8_t result) {
-  Reply r;
-  r.result = result;
-  return r;
-}
-
 // A streamed line never starts with the end mark.
 std::string StreamLine(const std::string& text) { return !text.empty() && text[0] == '@' ? " " + text : text; }
 
@@ -36,7 +30,7 @@ bool ParseDate(std::string_view text, int64_t* day) {
 }  // namespace
 
 Reply FiscalDevice::FiscalMemoryTransfer() {
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   Reply r;
   r.streamCommand = 0x75;
   r.stream.push_back("FISCAL MEMORY;FM00000001;VF00000001;" + std::to_string(state_.fiscalMemory.size()));
@@ -64,9 +58,9 @@ Reply FiscalDevice::JournalTransfer(std::string_view request) {
              fromDay <= toDay) {
     byDate = true;
   } else {
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   }
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   Reply r;
   r.streamCommand = 0x7C;
   for (const JournalLine& line : state_.journal) {
@@ -84,9 +78,9 @@ Reply FiscalDevice::JournalTransfer(std::string_view request) {
 }
 
 Reply FiscalDevice::MemoryDump(std::string_view data) {
-  if (data.size() < 3 || data[1] != ';') return Short(Fail(reason::kSyntax));
-  if (data.substr(2) != options_.memoryReadKeyword) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+  if (data.size() < 3 || data[1] != ';') return ShortReply(Fail(reason::kSyntax));
+  if (data.substr(2) != options_.memoryReadKeyword) return ShortReply(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   Reply r;
   std::vector<uint8_t>& image = r.image;
   switch (data[0]) {
@@ -125,7 +119,7 @@ Reply FiscalDevice::MemoryDump(std::string_view data) {
       break;
     }
     default:
-      return Short(Fail(reason::kInvalid));
+      return ShortReply(Fail(reason::kInvalid));
   }
   return r;
 }

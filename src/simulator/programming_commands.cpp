@@ -7,12 +7,6 @@
 namespace fptr::sim {
 
 namespace {
-Reply Short(uint8_t result) {
-  Reply r;
-  r.result = result;
-  return r;
-}
-
 bool TwoDigits(std::string_view text, size_t at, int* value) {
   if (text.size() < at + 2 || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9')
     return false;
@@ -33,75 +27,75 @@ Reply FiscalDevice::SetDateTime(std::string_view data) {
   if (data.size() != 17 || data[2] != '-' || data[5] != '-' || data[8] != ' ' || data[11] != ':' || data[14] != ':' ||
       !TwoDigits(data, 0, &t.day) || !TwoDigits(data, 3, &t.month) || !TwoDigits(data, 6, &t.year) ||
       !TwoDigits(data, 9, &t.hour) || !TwoDigits(data, 12, &t.minute) || !TwoDigits(data, 15, &t.second))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   t.year += 2000;
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour > 23 ||
       t.minute > 59 || t.second > 59)
-    return Short(Fail(reason::kInvalid));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+    return ShortReply(Fail(reason::kInvalid));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   // The clock never goes back before the last fiscal record.
   if (!state_.fiscalMemory.empty() && ToSeconds(t) < ToSeconds(state_.fiscalMemory.back().date))
-    return Short(FailAs(pstate::kBadClock, reason::kIllegal));
+    return ShortReply(FailAs(pstate::kBadClock, reason::kIllegal));
   state_.clockOffset += ToSeconds(t) - ToSeconds(Now(now_));
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::ProgramLine(std::string_view data) {
-  if (data.size() < 2 || data[1] != ';') return Short(Fail(reason::kSyntax));
+  if (data.size() < 2 || data[1] != ';') return ShortReply(Fail(reason::kSyntax));
   const int index = static_cast<uint8_t>(data[0]) - '0';
   if (index < 1 || index > options_.programmableLines || index >= static_cast<int>(state_.lines.size()))
-    return Short(Fail(reason::kInvalid));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+    return ShortReply(Fail(reason::kInvalid));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   const std::string_view text = data.substr(2);
-  if (text.size() > static_cast<size_t>(2 * Columns())) return Short(Fail(reason::kOverflow));
+  if (text.size() > static_cast<size_t>(2 * Columns())) return ShortReply(Fail(reason::kOverflow));
   state_.lines[static_cast<size_t>(index)] = TrimRight(text);
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::ProgramOperator(std::string_view data) {
   // d;name(20);pass(4)
   uint32_t op = 0;
   if (data.size() < 3 || data[1] != ';' || !ParseUnsigned(data.substr(0, 1), &op) || op < 1)
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   const size_t at = data.find(';', 2);
   const std::string_view name = at == std::string_view::npos ? data.substr(2) : data.substr(2, at - 2);
   const std::string_view password = at == std::string_view::npos ? std::string_view() : data.substr(at + 1);
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   Operator& o = state_.operators[op - 1];
   o.name = TrimRight(name.substr(0, 20));
   if (at != std::string_view::npos) {
     const std::string p = TrimRight(password.substr(0, 4));
-    if (p.empty()) return Short(Fail(reason::kSyntax));
+    if (p.empty()) return ShortReply(Fail(reason::kSyntax));
     o.password = p;
   }
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::ProgramItem(std::string_view data) {
   // NNNNN;name(20);price;T;S[;UU[;cont(12)[;x]]]
   uint32_t number = 0;
   if (data.size() < 27 || data[5] != ';' || data[26] != ';' || !ParseUnsigned(data.substr(0, 5), &number))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   const std::string_view nameField = data.substr(6, 20);
   std::string_view rest = data.substr(27);
   const size_t a = rest.find(';');
-  if (a == std::string_view::npos || rest.size() < a + 4 || rest[a + 2] != ';') return Short(Fail(reason::kSyntax));
+  if (a == std::string_view::npos || rest.size() < a + 4 || rest[a + 2] != ';') return ShortReply(Fail(reason::kSyntax));
   Cents price = 0;
-  if (!ParseAmount(rest.substr(0, a), &price)) return Short(Fail(reason::kSyntax));
+  if (!ParseAmount(rest.substr(0, a), &price)) return ShortReply(Fail(reason::kSyntax));
   const char tax = rest[a + 1];
   const int subgroup = static_cast<uint8_t>(rest[a + 3]) & 0x7F;
   rest = rest.substr(a + 4);
   std::string unit = "  ", continuation, last;
   if (!rest.empty()) {
-    if (rest[0] != ';' || rest.size() < 3) return Short(Fail(reason::kSyntax));
+    if (rest[0] != ';' || rest.size() < 3) return ShortReply(Fail(reason::kSyntax));
     unit = std::string(rest.substr(1, 2));
     rest = rest.substr(3);
     if (!rest.empty()) {
-      if (rest[0] != ';') return Short(Fail(reason::kSyntax));
+      if (rest[0] != ';') return ShortReply(Fail(reason::kSyntax));
       continuation = std::string(rest.substr(1, 12));
       rest = rest.size() > 13 ? rest.substr(13) : std::string_view();
       if (!rest.empty()) {
-        if (rest[0] != ';') return Short(Fail(reason::kSyntax));
+        if (rest[0] != ';') return ShortReply(Fail(reason::kSyntax));
         last = std::string(rest.substr(1));
       }
     }
@@ -109,35 +103,35 @@ Reply FiscalDevice::ProgramItem(std::string_view data) {
 
   if (number == 0) {
     // Erasing the whole database: item 0, VAT character '$', the erase name.
-    if (tax != '$' || TrimRight(nameField) != options_.itemEraseName) return Short(Fail(reason::kInvalid));
+    if (tax != '$' || TrimRight(nameField) != options_.itemEraseName) return ShortReply(Fail(reason::kInvalid));
     if (state_.document.kind == DocumentKind::kFiscal || state_.dayItemSales > 0)
-      return Short(Fail(reason::kUncommitted));
+      return ShortReply(Fail(reason::kUncommitted));
     state_.items.clear();
     state_.itemChangeCounter = 0;
     PrintCentered("ITEM DATABASE ERASED");
-    return Short(0);
+    return ShortReply(0);
   }
   auto it = state_.items.find(number);
   if (tax == '#' || tax == '&') {
-    if (it == state_.items.end()) return Short(Fail(reason::kInvalid));
+    if (it == state_.items.end()) return ShortReply(Fail(reason::kInvalid));
     if (tax == '#') {
       Milli stock = 0;
-      if (!ParseQuantity(last, &stock)) return Short(Fail(reason::kSyntax));
+      if (!ParseQuantity(last, &stock)) return ShortReply(Fail(reason::kSyntax));
       it->second.stock = stock;
     } else {
       it->second.barcode = TrimRight(nameField);
     }
-    return Short(0);
+    return ShortReply(0);
   }
-  if (tax < '0' || tax > '9') return Short(Fail(reason::kSyntax));
-  if (tax - '0' >= kTaxGroups) return Short(Fail(reason::kInvalid));
+  if (tax < '0' || tax > '9') return ShortReply(Fail(reason::kSyntax));
+  if (tax - '0' >= kTaxGroups) return ShortReply(Fail(reason::kInvalid));
   if (it != state_.items.end() &&
       (it->second.dayQuantity != 0 || it->second.dayAmount != 0 || state_.document.itemSales.count(number)))
-    return Short(Fail(reason::kUncommitted));  // sold since the last Z report
+    return ShortReply(Fail(reason::kUncommitted));  // sold since the last Z report
   int flag = 0;
   if (!last.empty()) {
     uint32_t value = 0;
-    if (!ParseUnsigned(last, &value)) return Short(Fail(reason::kSyntax));
+    if (!ParseUnsigned(last, &value)) return ShortReply(Fail(reason::kSyntax));
     flag = static_cast<int>(value % 10);
   }
   const std::string name = TrimRight(std::string(nameField) + continuation);
@@ -159,23 +153,23 @@ Reply FiscalDevice::ProgramItem(std::string_view data) {
     item.changed = Now(now_);
   }
   state_.itemChangeCounter = static_cast<uint16_t>(state_.itemChangeCounter + 1);
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::ProgramVatRates(std::string_view data) {
   const auto f = SplitFields(data);
-  if (f.size() != 1 + kTaxGroups) return Short(Fail(reason::kSyntax));
-  if (TrimRight(f[0]) != options_.vatAccessCode) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (state_.dayOpen) return Short(Fail(reason::kUncommitted));
+  if (f.size() != 1 + kTaxGroups) return ShortReply(Fail(reason::kSyntax));
+  if (TrimRight(f[0]) != options_.vatAccessCode) return ShortReply(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
+  if (state_.dayOpen) return ShortReply(Fail(reason::kUncommitted));
   std::array<int32_t, kTaxGroups> rates{};
   for (size_t g = 0; g < kTaxGroups; ++g) {
     std::string_view t = f[g + 1];
     if (!t.empty() && t.back() == '%') t.remove_suffix(1);
     Cents rate = 0;
-    if (!ParseAmount(t, &rate)) return Short(Fail(reason::kSyntax));
+    if (!ParseAmount(t, &rate)) return ShortReply(Fail(reason::kSyntax));
     // -1 % switches the group off; otherwise 0 to 99.99 %.
-    if (rate != -100 && (rate < 0 || rate >= 10000)) return Short(Fail(reason::kInvalid));
+    if (rate != -100 && (rate < 0 || rate >= 10000)) return ShortReply(Fail(reason::kInvalid));
     rates[g] = static_cast<int32_t>(rate);
   }
   state_.vatRates = rates;
@@ -187,34 +181,34 @@ Reply FiscalDevice::ProgramVatRates(std::string_view data) {
     PrintLine(line);
   }
   Cut();
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::ProgramParameters(std::string_view data) {
   const auto f = SplitFields(data);
   uint32_t pos = 0;
   if (f.size() < 5 || f.size() > 10 || f[0].size() != 4 || !ParseUnsigned(f[0], &pos))
-    return Short(Fail(reason::kSyntax));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
+    return ShortReply(Fail(reason::kSyntax));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
   std::array<int, 9> options = state_.parameters.options;
   for (size_t i = 1; i < f.size(); ++i) {
     uint32_t v = 0;
-    if (!ParseUnsigned(f[i], &v) || v > 1) return Short(Fail(reason::kSyntax));
+    if (!ParseUnsigned(f[i], &v) || v > 1) return ShortReply(Fail(reason::kSyntax));
     options[i - 1] = static_cast<int>(v);
   }
   state_.parameters.posNumber = pos;
   state_.parameters.options = options;
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::Client(std::string_view data) {
-  if (data.size() < 6 || data[1] != ';' || (data[0] != 'R' && data[0] != 'P')) return Short(Fail(reason::kSyntax));
+  if (data.size() < 6 || data[1] != ';' || (data[0] != 'R' && data[0] != 'P')) return ShortReply(Fail(reason::kSyntax));
   uint32_t number = 0;
-  if (!ParseUnsigned(data.substr(2, 4), &number)) return Short(Fail(reason::kSyntax));
-  if (number < 1 || number > kClientSlots) return Short(Fail(reason::kInvalid));
+  if (!ParseUnsigned(data.substr(2, 4), &number)) return ShortReply(Fail(reason::kSyntax));
+  if (number < 1 || number > kClientSlots) return ShortReply(Fail(reason::kInvalid));
   static const size_t kWidths[5] = {13, 18, 18, 18, 18};
   if (data[0] == 'R') {
-    if (data.size() != 6) return Short(Fail(reason::kSyntax));
+    if (data.size() != 6) return ShortReply(Fail(reason::kSyntax));
     auto it = state_.clients.find(number);
     char head[8];
     std::snprintf(head, sizeof head, "%04u", number);
@@ -226,10 +220,10 @@ Reply FiscalDevice::Client(std::string_view data) {
     r.data = answer;
     return r;
   }
-  if (data.size() < 7 || data[6] != ';') return Short(Fail(reason::kSyntax));
+  if (data.size() < 7 || data[6] != ';') return ShortReply(Fail(reason::kSyntax));
   // The five texts; the last one takes whatever follows.
   std::vector<std::string_view> f = SplitFields(data.substr(7));
-  if (f.size() < 5) return Short(Fail(reason::kSyntax));
+  if (f.size() < 5) return ShortReply(Fail(reason::kSyntax));
   ClientRecord record;
   bool empty = true;
   for (size_t i = 0; i < 5; ++i) {
@@ -238,7 +232,7 @@ Reply FiscalDevice::Client(std::string_view data) {
   }
   if (empty) state_.clients.erase(number);
   else state_.clients[number] = record;
-  return Short(0);
+  return ShortReply(0);
 }
 
 uint8_t FiscalDevice::LoadLogo(int index, const std::vector<uint8_t>& bitmap) {

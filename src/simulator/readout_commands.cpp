@@ -14,12 +14,6 @@ Reply Data(std::string data) {
   return r;
 }
 
-Reply Short(uint8_t result) {
-  Reply r;
-  r.result = result;
-  return r;
-}
-
 std::string Join(const std::vector<std::string>& parts, const char* separator = ";") {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -71,14 +65,14 @@ Reply FiscalDevice::ReadDateTime() { return Data(FormatDateTime(Now(now_))); }
 
 Reply FiscalDevice::ReadOperator(std::string_view data) {
   uint32_t op = 0;
-  if (data.size() != 1 || !ParseUnsigned(data, &op) || op < 1) return Short(Fail(reason::kSyntax));
+  if (data.size() != 1 || !ParseUnsigned(data, &op) || op < 1) return ShortReply(Fail(reason::kSyntax));
   return Data(std::string(data) + ";" + state_.operators[op - 1].name);
 }
 
 Reply FiscalDevice::ReadItem(std::string_view data) {
   uint32_t number = 0;
-  if (data.size() != 5 || !ParseUnsigned(data, &number)) return Short(Fail(reason::kSyntax));
-  if (number == 0) return Short(Fail(reason::kInvalid));
+  if (data.size() != 5 || !ParseUnsigned(data, &number)) return ShortReply(Fail(reason::kSyntax));
+  if (number == 0) return ShortReply(Fail(reason::kInvalid));
   ItemRecord empty;
   empty.changed = DateTime{0, 0, 0, 0, 0, 0};
   auto it = state_.items.find(number);
@@ -100,7 +94,7 @@ Reply FiscalDevice::ReadItem(std::string_view data) {
 }
 
 Reply FiscalDevice::ReadCounters(std::string_view data) {
-  if (data != "1") return Short(Fail(reason::kSyntax));
+  if (data != "1") return ShortReply(Fail(reason::kSyntax));
   const DayRegisters& d = state_.day;
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, "1;%u;%u;%s;%u;%s;%u;%s", d.fiscalReceipts, d.discountCount,

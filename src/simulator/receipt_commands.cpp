@@ -1,5 +1,5 @@
-// Receipt commands: non-fiscal and fiscal receipts, item lines, subtotal, payments, close,
-// cancel, cash in and out, free text.
+// Receipt commands: item lines, subtotal, payments, close, cancel, cash in and out, free
+// text, end of receipt.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,12 +13,6 @@ namespace {
 constexpr Cents kMaxReceiptTotal = 999999999999;  // 9999999999.99
 constexpr Cents kMaxDrawer = 1000000 * kMaxReceiptTotal;
 constexpr Milli kMaxQuantity = 9999999999999;  // 9999999999.999
-
-Reply Short(uint8_t result) {
-  Reply r;
-  r.result = result;
-  return r;
-}
 
 char GroupLetter(int group) { return static_cast<char>('A' + group); }
 
@@ -63,156 +57,6 @@ bool SplitPriceQuantity(std::string_view rest, std::string_view* price, std::str
 }
 }  // namespace
 
-Reply FiscalDevice::OpenNonFiscal(std::string_view data) {
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
-  const auto f = SplitFields(data);
-  uint32_t op = 0;
-  if (f.size() < 2 || f[0].size() != 1 || !ParseUnsigned(f[0], &op) || op < 1) return Short(Fail(reason::kSyntax));
-  if (!PasswordOk(static_cast<int>(op), f[1])) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
-  if (state_.journal.size() >= options_.journalCapacityLines) return Short(Fail(reason::kNone));
-  state_.receiptAwaitingEnd = false;
-  state_.document = Document{};
-  state_.document.kind = DocumentKind::kNonFiscal;
-  state_.document.number = ++state_.receiptNumber;
-  state_.document.operatorNumber = static_cast<int>(op);
-  ++state_.day.nonFiscalReceipts;
-  PrintHeader();
-  PrintCentered("NON-FISCAL RECEIPT");
-  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
-  return Short(0);
-}
-
-Reply FiscalDevice::CloseNonFiscal() {
-  if (state_.document.kind != DocumentKind::kNonFiscal) return Short(Fail(reason::kIllegal));
-  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
-  PrintDocumentEnd("NON-FISCAL RECEIPT");
-  state_.lastReceipt = state_.document.printed;
-  state_.lastReceiptNumber = state_.document.number;
-  state_.duplicatePrinted = false;
-  state_.document = Document{};
-  if (state_.parameters.options[2]) Cut(); else state_.receiptAwaitingEnd = true;
-  return Short(0);
-}
-
-Reply FiscalDevice::OpenFiscal(std::string_view data) {
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
-  auto f = SplitFields(data);
-  uint32_t op = 0;
-  if (f.size() < 5 || !ParseUnsigned(f[0], &op) || op < 1 || op > 9 || f[4].empty())
-    return Short(Fail(reason::kSyntax));
-  if (!PasswordOk(static_cast<int>(op), f[1])) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
-  if (state_.fiscalMemory.size() >= options_.fiscalMemoryBlocks)
-    return Short(FailAs(pstate::kFiscalMemoryFull, reason::kNone));
-  if (state_.journal.size() >= options_.journalCapacityLines) return Short(FailAs(pstate::kJournalFull, reason::kNone));
-  if (state_.dayOpen && ToSeconds(Now(now_)) - state_.dayOpenedAt > 24 * 3600)
-    return Short(FailAs(pstate::kDayTooLong, reason::kUncommitted));
-
-  Document d;
-  d.kind = DocumentKind::kFiscal;
-  d.operatorNumber = static_cast<int>(op);
-  std::string note;
-  // A "$note" may follow the last field directly.
-  auto takeNote = [&note](std::string_view* field) {
-    const size_t dollar = field->find('$');
-    if (dollar != std::string_view::npos) {
-      note = std::string(field->substr(dollar + 1));
-      *field = field->substr(0, dollar);
-    }
-  };
-  auto clientLines = [&d](const std::vector<std::string_view>& texts) {
-    for (std::string_view t : texts) {
-      const std::string s = TrimRight(t);
-      if (!s.empty()) d.headerInfo.push_back(s);
-    }
-  };
-  const char kind = f[4][0];
-  if (kind >= '0' && kind <= '9') {
-    std::string_view modeField = f[4];
-    if (f.size() == 5) takeNote(&modeField);
-    uint32_t mode = 0;
-    if (!ParseUnsigned(modeField, &mode)) return Short(Fail(reason::kSyntax));
-    d.mode = static_cast<int>(mode);
-    if (mode & 1) {
-      // Invoice: client texts, or a client of the device's list chosen by "#number".
-      d.invoice = true;
-      std::string_view last = f.back();
-      takeNote(&last);
-      f.back() = last;
-      if (f.size() >= 6 && !f[5].empty() && f[5][0] == '#') {
-        uint32_t number = 0;
-        if (!ParseUnsigned(TrimRight(f[5].substr(1)), &number)) return Short(Fail(reason::kSyntax));
-        auto it = state_.clients.find(number);
-        if (it == state_.clients.end()) return Short(Fail(reason::kInvalid));
-        for (const std::string& t : it->second.texts)
-          if (!TrimRight(t).empty()) d.headerInfo.push_back(TrimRight(t));
-      } else if (f.size() >= 11) {
-        clientLines({f[5], f[6], f[7], f[8], f[9]});
-      } else {
-        return Short(Fail(reason::kSyntax));
-      }
-    } else {
-      d.detailed = f[2] == "1";
-      d.printVat = f[3] == "1";
-      d.refund = (mode & 4) != 0;
-      if (f.size() >= 6) {
-        std::string_view code = f[5];
-        if (f.size() == 6) takeNote(&code);
-        const std::string c = TrimRight(code);
-        if (!c.empty()) d.headerInfo.push_back("Client: " + c);
-      }
-      if (f.size() >= 7) note = std::string(f[6]);
-    }
-  } else if (kind == '@' || kind == 'B' || kind == 'D') {
-    // Refund that refers to another document: reason, document number, date, device.
-    if (f.size() < 9) return Short(Fail(reason::kSyntax));
-    d.refund = true;
-    d.detailed = f[2] == "1";
-    d.printVat = f[3] == "1";
-    d.headerInfo.push_back("Reason: " + std::string(f[5]));
-    d.headerInfo.push_back("Doc: " + TrimRight(f[6]) + " " + std::string(f[7]));
-    d.headerInfo.push_back("Device: " + std::string(f[8]));
-    if (f.size() >= 10) note = std::string(f[9]);
-  } else if (kind == 'A' || kind == 'C' || kind == 'E') {
-    // Refund invoice (credit note) with its client.
-    d.refund = true;
-    d.invoice = true;
-    size_t next = 0;
-    if (f.size() >= 6 && !f[5].empty() && f[5][0] == '#') {
-      if (f.size() < 11) return Short(Fail(reason::kSyntax));
-      d.headerInfo.push_back("Client " + std::string(f[5]));
-      next = 6;
-    } else {
-      if (f.size() < 16) return Short(Fail(reason::kSyntax));
-      clientLines({f[5], f[6], f[7], f[8], f[9]});
-      next = 11;
-    }
-    d.headerInfo.push_back("Reason: " + std::string(f[next]));
-    d.headerInfo.push_back("Invoice: " + std::string(f[next + 1]) + " " + std::string(f[next + 2]));
-    d.headerInfo.push_back("Doc: " + TrimRight(f[next + 3]) + " Device: " + std::string(f[next + 4]));
-    if (f.size() > next + 5) note = std::string(f[next + 5]);
-  } else {
-    return Short(Fail(reason::kSyntax));
-  }
-  if (!note.empty()) d.headerInfo.push_back("Ref: " + note);
-
-  state_.receiptAwaitingEnd = false;
-  OpenDay();
-  d.number = ++state_.receiptNumber;
-  state_.document = d;
-  PrintHeader();
-  char pos[32];
-  std::snprintf(pos, sizeof pos, "POS %04u", state_.parameters.posNumber);
-  PrintTwoColumns(state_.operators[op - 1].name, pos);
-  if (d.invoice) PrintCentered(d.refund ? "CREDIT NOTE" : "INVOICE");
-  else if (d.refund) PrintCentered("REFUND");
-  const std::vector<std::string> info = state_.document.headerInfo;
-  for (const std::string& line : info) PrintLine(line);
-  PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
-  return Short(0);
-}
-
 Reply FiscalDevice::Sell(std::string_view data) {
   std::string_view text, group, rest;
   if (data.size() >= 39 && data[36] == ';' && data[38] == ';') {
@@ -222,7 +66,7 @@ Reply FiscalDevice::Sell(std::string_view data) {
   } else {
     const size_t a = data.find(';');
     const size_t b = a == std::string_view::npos ? a : data.find(';', a + 1);
-    if (b == std::string_view::npos) return Short(Fail(reason::kSyntax));
+    if (b == std::string_view::npos) return ShortReply(Fail(reason::kSyntax));
     text = data.substr(0, a);
     group = data.substr(a + 1, b - a - 1);
     rest = data.substr(b + 1);
@@ -238,32 +82,32 @@ Reply FiscalDevice::Sell(std::string_view data) {
   Milli q = 0;
   if (group.size() != 1 || group[0] < '0' || group[0] > '9' || !SplitPriceQuantity(rest, &price, &quantity, &tail) ||
       !ParseAmount(price, &p) || !ParseQuantity(quantity, &q))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   return SellLine(name, group[0] - '0', p, q, tail, 0, false);
 }
 
 Reply FiscalDevice::SellProgrammed(std::string_view data) {
-  if (data.size() < 8 || (data[0] != '+' && data[0] != '-')) return Short(Fail(reason::kSyntax));
+  if (data.size() < 8 || (data[0] != '+' && data[0] != '-')) return ShortReply(Fail(reason::kSyntax));
   uint32_t number = 0;
-  if (!ParseUnsigned(data.substr(1, 5), &number)) return Short(Fail(reason::kSyntax));
+  if (!ParseUnsigned(data.substr(1, 5), &number)) return ShortReply(Fail(reason::kSyntax));
   std::string_view rest = data.substr(6);
   bool priced = false;
   Cents p = 0;
   if (rest[0] == '$') {
     const size_t star = rest.find('*');
     if (star == std::string_view::npos || !ParseAmount(rest.substr(1, star - 1), &p))
-      return Short(Fail(reason::kSyntax));
+      return ShortReply(Fail(reason::kSyntax));
     priced = true;
     rest = rest.substr(star);
   }
-  if (rest.empty() || rest[0] != '*') return Short(Fail(reason::kSyntax));
+  if (rest.empty() || rest[0] != '*') return ShortReply(Fail(reason::kSyntax));
   std::string_view price, quantity, tail;
   Milli q = 0;
   if (!SplitPriceQuantity(rest, &price, &quantity, &tail) || !ParseQuantity(quantity, &q))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   auto it = state_.items.find(number);
   if (number == 0 || it == state_.items.end() || TrimRight(it->second.name).empty())
-    return Short(Fail(reason::kInvalid));
+    return ShortReply(Fail(reason::kInvalid));
   if (!priced) p = it->second.price;
   const int group = it->second.taxGroup - '0';
   Reply r = SellLine(TrimRight(it->second.name), group, p, q, tail, number, data[0] == '-');
@@ -273,20 +117,20 @@ Reply FiscalDevice::SellProgrammed(std::string_view data) {
 }
 
 Reply FiscalDevice::SellDepartment(std::string_view data) {
-  if (data.size() < 40 || data[36] != ';' || data[38] != ';') return Short(Fail(reason::kSyntax));
+  if (data.size() < 40 || data[36] != ';' || data[38] != ';') return ShortReply(Fail(reason::kSyntax));
   uint32_t department = static_cast<uint8_t>(data[37]) & 0x7F;
   std::string_view price, quantity, tail;
   Cents p = 0;
   Milli q = 0;
   if (!SplitPriceQuantity(data.substr(39), &price, &quantity, &tail) || !ParseAmount(price, &p) ||
       !ParseQuantity(quantity, &q))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   if (tail.size() >= 2 && tail[0] == '&') {
-    if (tail[1] < 'A' || tail[1] > 'H') return Short(Fail(reason::kSyntax));
+    if (tail[1] < 'A' || tail[1] > 'H') return ShortReply(Fail(reason::kSyntax));
     department += static_cast<uint32_t>(tail[1] - '@') * 256;
     tail = tail.substr(2);
   }
-  if (department == 0) return Short(Fail(reason::kInvalid));
+  if (department == 0) return ShortReply(Fail(reason::kInvalid));
   std::string name = TrimRight(data.substr(0, 36));
   if (name.empty()) name = "DEPARTMENT " + std::to_string(department);
   return SellLine(name, static_cast<int>((department - 1) % kTaxGroups), p, q, tail, 0, false);
@@ -295,31 +139,31 @@ Reply FiscalDevice::SellDepartment(std::string_view data) {
 Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Milli quantity,
                              std::string_view adjustmentText, uint32_t item, bool isVoid) {
   Document& d = state_.document;
-  if (d.kind != DocumentKind::kFiscal || d.paymentStarted) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (d.kind != DocumentKind::kFiscal || d.paymentStarted) return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   if (group < 0 || group >= kTaxGroups || state_.vatRates[static_cast<size_t>(group)] < 0)
-    return Short(Fail(reason::kInvalid));
+    return ShortReply(Fail(reason::kInvalid));
   Adjustment adj;
   if (quantity < 0 || quantity > kMaxQuantity || !ParseAdjustment(adjustmentText, &adj))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   const double exact = static_cast<double>(price) * static_cast<double>(quantity) / 1000.0;
-  if (std::fabs(exact) > static_cast<double>(kMaxReceiptTotal)) return Short(Fail(reason::kOverflow));
+  if (std::fabs(exact) > static_cast<double>(kMaxReceiptTotal)) return ShortReply(Fail(reason::kOverflow));
   Cents line = static_cast<Cents>(std::llround(exact));
   if (isVoid) line = -line;
-  if (line == 0) return Short(Fail(reason::kZero));
+  if (line == 0) return ShortReply(Fail(reason::kZero));
   Cents adjustment = 0;
   if (adj.present) {
-    if (line < 0) return Short(Fail(reason::kIllegal));
+    if (line < 0) return ShortReply(Fail(reason::kIllegal));
     if (!adj.percent && (adj.value > kMaxReceiptTotal || adj.value < -kMaxReceiptTotal))
-      return Short(Fail(reason::kOverflow));
+      return ShortReply(Fail(reason::kOverflow));
     adjustment = adj.percent ? Percent(line, adj.value) : adj.value;
-    if (line + adjustment < 0) return Short(Fail(reason::kIllegal));
+    if (line + adjustment < 0) return ShortReply(Fail(reason::kIllegal));
   }
   const Cents net = line + adjustment;
   const size_t g = static_cast<size_t>(group);
-  if (net < 0 && d.groups[g] + net < 0) return Short(Fail(reason::kNoVoid));
-  if (isVoid && d.itemSales[item].second < quantity) return Short(Fail(reason::kNoVoid));
-  if (d.Total() + net > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
+  if (net < 0 && d.groups[g] + net < 0) return ShortReply(Fail(reason::kNoVoid));
+  if (isVoid && d.itemSales[item].second < quantity) return ShortReply(Fail(reason::kNoVoid));
+  if (d.Total() + net > kMaxReceiptTotal) return ShortReply(Fail(reason::kOverflow));
 
   d.groups[g] += net;
   ++d.lines;
@@ -356,27 +200,27 @@ Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Mi
     if (adj.percent) label += " " + Money(adj.value) + "%";
     PrintTwoColumns(label, Money(adjustment) + " " + letter);
   }
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::Subtotal(std::string_view data) {
   Document& d = state_.document;
-  if (d.kind != DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
-  if (data.size() < 3 || data[1] != ';') return Short(Fail(reason::kSyntax));
+  if (d.kind != DocumentKind::kFiscal) return ShortReply(Fail(reason::kIllegal));
+  if (data.size() < 3 || data[1] != ';') return ShortReply(Fail(reason::kSyntax));
   const bool print = data[0] == '1';
   Adjustment adj;
   if (!ParseAdjustment(data.substr(3), &adj) || (adj.percent && adj.value < -10000))
-    return Short(Fail(reason::kSyntax));
-  if ((print || adj.present) && !CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kSyntax));
+  if ((print || adj.present) && !CanPrint()) return ShortReply(Fail(reason::kNone));
   if (adj.present) {
     const Cents total = d.Total();
-    if (d.paymentStarted) return Short(Fail(reason::kIllegal));
-    if (total <= 0) return Short(Fail(reason::kZero));
+    if (d.paymentStarted) return ShortReply(Fail(reason::kIllegal));
+    if (total <= 0) return ShortReply(Fail(reason::kZero));
     if (!adj.percent && (adj.value > kMaxReceiptTotal || adj.value < -kMaxReceiptTotal))
-      return Short(Fail(reason::kOverflow));
+      return ShortReply(Fail(reason::kOverflow));
     Cents amount = adj.percent ? Percent(total, adj.value) : adj.value;
-    if (total + amount < 0) return Short(Fail(reason::kIllegal));
-    if (total + amount > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
+    if (total + amount < 0) return ShortReply(Fail(reason::kIllegal));
+    if (total + amount > kMaxReceiptTotal) return ShortReply(Fail(reason::kOverflow));
     // Spread over the tax groups in proportion to their amounts; the rounding rest goes
     // to the last group that has an amount.
     Cents spread = 0;
@@ -416,34 +260,34 @@ Reply FiscalDevice::Subtotal(std::string_view data) {
 
 Reply FiscalDevice::Pay(std::string_view data) {
   Document& d = state_.document;
-  if (d.kind != DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
+  if (d.kind != DocumentKind::kFiscal) return ShortReply(Fail(reason::kIllegal));
   const auto f = SplitFields(data);
   uint32_t type = 0, changeType = 0;
   if (f.size() < 3 || f.size() > 4 || !ParseUnsigned(f[0], &type) || f[2].empty() ||
       (f.size() == 4 && !ParseUnsigned(f[3], &changeType)))
-    return Short(Fail(reason::kSyntax));
-  if (type >= kPaymentTypes || changeType > 2) return Short(Fail(reason::kInvalid));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kSyntax));
+  if (type >= kPaymentTypes || changeType > 2) return ShortReply(Fail(reason::kInvalid));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   if (f[2] == "-") {
-    if (!d.paymentStarted) return Short(Fail(reason::kIllegal));
+    if (!d.paymentStarted) return ShortReply(Fail(reason::kIllegal));
     d.payments.clear();
     d.paymentStarted = false;
     d.change = 0;
     PrintLine("PAYMENTS CANCELLED");
-    return Short(0);
+    return ShortReply(0);
   }
-  if (d.FullyPaid()) return Short(Fail(reason::kIllegal));
+  if (d.FullyPaid()) return ShortReply(Fail(reason::kIllegal));
   const Cents due = d.Due();
   Cents amount = 0;
   if (f[2] == "\"") {
     amount = due;
   } else if (!ParseAmount(f[2], &amount) || amount < 0) {
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   }
-  if (amount > kMaxReceiptTotal) return Short(Fail(reason::kOverflow));
-  if (amount == 0 && due > 0) return Short(Fail(reason::kIllegal));
+  if (amount > kMaxReceiptTotal) return ShortReply(Fail(reason::kOverflow));
+  if (amount == 0 && due > 0) return ShortReply(Fail(reason::kIllegal));
   // Only cash gives change; other payment types pay at most what is due.
-  if (type != 0 && amount > due) return Short(Fail(reason::kIllegal));
+  if (type != 0 && amount > due) return ShortReply(Fail(reason::kIllegal));
   if (!d.paymentStarted && !d.subtotalPrinted) PrintLine(std::string(static_cast<size_t>(Columns()), '-'));
   if (!d.paymentStarted) PrintTwoColumns("TOTAL", Money(d.Total()));
   d.paymentStarted = true;
@@ -461,24 +305,24 @@ Reply FiscalDevice::Pay(std::string_view data) {
       }
     }
   }
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::CashInOut(std::string_view data) {
-  if (state_.document.kind == DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
+  if (state_.document.kind == DocumentKind::kFiscal) return ShortReply(Fail(reason::kIllegal));
   const auto f = SplitFields(data);
   uint32_t op = 0, currency = 0;
   Cents amount = 0;
   if (f.size() < 4 || !ParseUnsigned(f[0], &op) || op < 1 || op > 9 || !ParseUnsigned(f[2], &currency) ||
       currency > 9 || !ParseAmount(f[3], &amount))
-    return Short(Fail(reason::kSyntax));
+    return ShortReply(Fail(reason::kSyntax));
   const std::string stored = state_.operators[op - 1].password.substr(0, 4);
-  if (TrimRight(f[1]) != TrimRight(stored)) return Short(FailAs(pstate::kWrongPassword, reason::kIllegal));
-  if (amount == 0) return Short(Fail(reason::kZero));
+  if (TrimRight(f[1]) != TrimRight(stored)) return ShortReply(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (amount == 0) return ShortReply(Fail(reason::kZero));
   if (amount > kMaxReceiptTotal || amount < -kMaxReceiptTotal ||
       state_.cashInDrawer + amount > kMaxDrawer || state_.cashInDrawer + amount < -kMaxDrawer)
-    return Short(Fail(reason::kOverflow));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kOverflow));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   const bool own = state_.document.kind == DocumentKind::kNone;
   if (own) {
     state_.receiptAwaitingEnd = false;
@@ -497,13 +341,13 @@ Reply FiscalDevice::CashInOut(std::string_view data) {
   if (amount > 0) state_.day.cashIn += amount; else state_.day.cashOut += -amount;
   PrintTwoColumns("IN DRAWER", Money(state_.cashInDrawer));
   if (own) return CloseNonFiscal();
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::PrintText(std::string_view data) {
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   PrintLine(TrimRight(data));
-  return Short(0);
+  return ShortReply(0);
 }
 
 void FiscalDevice::PrintVatBreakdown() {
@@ -522,9 +366,9 @@ void FiscalDevice::PrintVatBreakdown() {
 
 Reply FiscalDevice::CloseFiscal() {
   Document& d = state_.document;
-  if (d.kind != DocumentKind::kFiscal) return Short(Fail(reason::kIllegal));
-  if (!d.FullyPaid()) return Short(Fail(reason::kInsufficient));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (d.kind != DocumentKind::kFiscal) return ShortReply(Fail(reason::kIllegal));
+  if (!d.FullyPaid()) return ShortReply(Fail(reason::kInsufficient));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   if (d.printVat || d.detailed) PrintVatBreakdown();
   PrintFooter();
   PrintDocumentEnd(d.invoice ? (d.refund ? "CREDIT NOTE" : "FISCAL INVOICE")
@@ -555,12 +399,12 @@ Reply FiscalDevice::CloseFiscal() {
   state_.duplicatePrinted = false;
   state_.document = Document{};
   if (state_.parameters.options[2]) Cut(); else state_.receiptAwaitingEnd = true;
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::CancelFiscal() {
   Document& d = state_.document;
-  if (d.kind != DocumentKind::kFiscal || d.paymentStarted) return Short(Fail(reason::kIllegal));
+  if (d.kind != DocumentKind::kFiscal || d.paymentStarted) return ShortReply(Fail(reason::kIllegal));
   for (const auto& [number, sale] : d.itemSales) {
     ItemRecord& rec = state_.items[number];
     rec.dayAmount -= sale.first;
@@ -574,7 +418,7 @@ Reply FiscalDevice::CancelFiscal() {
   PrintDocumentEnd("NON-FISCAL");
   state_.document = Document{};
   Cut();
-  return Short(0);
+  return ShortReply(0);
 }
 
 Reply FiscalDevice::EndOfReceipt() {
@@ -582,7 +426,7 @@ Reply FiscalDevice::EndOfReceipt() {
     state_.receiptAwaitingEnd = false;
     Cut();
   }
-  return Short(0);
+  return ShortReply(0);
 }
 
 }  // namespace fptr::sim

@@ -7,12 +7,6 @@
 namespace fptr::sim {
 
 namespace {
-Reply Short(uint8_t result) {
-  Reply r;
-  r.result = result;
-  return r;
-}
-
 char Letter(size_t group) { return static_cast<char>('A' + group); }
 
 bool ParseDate(std::string_view text, DateTime* t) {
@@ -29,11 +23,11 @@ int64_t DayNumber(const DateTime& t) { return ToSeconds(DateTime{t.year, t.month
 
 Reply FiscalDevice::DailyReport(std::string_view data) {
   if (data != "X" && data != "Z") return JournalTransfer(data);
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   const bool zeroing = data == "Z";
   if (zeroing && state_.fiscalMemory.size() >= options_.fiscalMemoryBlocks)
-    return Short(FailAs(pstate::kFiscalMemoryFull, reason::kNone));
+    return ShortReply(FailAs(pstate::kFiscalMemoryFull, reason::kNone));
   state_.receiptAwaitingEnd = false;
   const DayRegisters& day = state_.day;
   const DateTime now = Now(now_);
@@ -100,9 +94,9 @@ Reply FiscalDevice::OperatorReport(std::string_view data) {
   const auto f = SplitFields(data);
   uint32_t which = 0;
   if (f.size() != 2 || (f[0] != "Z" && f[0] != "X") || !ParseUnsigned(f[1], &which) || which > 9)
-    return Short(Fail(reason::kSyntax));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kSyntax));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   PrintCentered(f[0] == "Z" ? "OPERATOR REPORT WITH ZEROING" : "OPERATOR REPORT");
   PrintTwoColumns("Date", FormatDateTime(Now(now_)));
   for (int i = 1; i <= kOperators; ++i) {
@@ -152,9 +146,9 @@ Reply FiscalDevice::ReportByBlocks(std::string_view data) {
   const auto f = SplitFields(data);
   uint32_t first = 0, last = 0;
   if (f.size() < 2 || !ParseUnsigned(f[0], &first) || !ParseUnsigned(f[1], &last) || first > last)
-    return Short(Fail(reason::kSyntax));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kSyntax));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   std::vector<const FiscalBlock*> blocks;
   for (const FiscalBlock& b : state_.fiscalMemory)
     if (b.number >= first && b.number <= last) blocks.push_back(&b);
@@ -168,9 +162,9 @@ Reply FiscalDevice::ReportByDates(uint8_t code, std::string_view data) {
   const auto f = SplitFields(data);
   DateTime from, to;
   if (f.size() != 2 || !ParseDate(f[0], &from) || !ParseDate(f[1], &to) || DayNumber(from) > DayNumber(to))
-    return Short(Fail(reason::kSyntax));
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kSyntax));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   std::vector<const FiscalBlock*> blocks;
   for (const FiscalBlock& b : state_.fiscalMemory)
     if (DayNumber(b.date) >= DayNumber(from) && DayNumber(b.date) <= DayNumber(to)) blocks.push_back(&b);
@@ -183,8 +177,8 @@ Reply FiscalDevice::ReportByDates(uint8_t code, std::string_view data) {
 
 Reply FiscalDevice::Duplicate() {
   if (state_.document.kind != DocumentKind::kNone || state_.lastReceipt.empty() || state_.duplicatePrinted)
-    return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+    return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   state_.receiptAwaitingEnd = false;
   const std::vector<std::string> copy = state_.lastReceipt;
   PrintCentered("DUPLICATE");
@@ -198,8 +192,8 @@ Reply FiscalDevice::Duplicate() {
 }
 
 Reply FiscalDevice::Diagnostics() {
-  if (state_.document.kind != DocumentKind::kNone) return Short(Fail(reason::kIllegal));
-  if (!CanPrint()) return Short(Fail(reason::kNone));
+  if (state_.document.kind != DocumentKind::kNone) return ShortReply(Fail(reason::kIllegal));
+  if (!CanPrint()) return ShortReply(Fail(reason::kNone));
   state_.receiptAwaitingEnd = false;
   PrintCentered("DIAGNOSTICS");
   PrintLine("VFP-1 Virtual Fiscal Printer 1.00");
