@@ -1,58 +1,68 @@
-// Fuzz target: every readout answer parser over arbitrary answer bytes. The first byte picks
-// the layout flags; the rest is the answer as the frame engine delivers it (at most 248 bytes,
-// zero-terminated).
+// libFuzzer target: every readout answer parser on arbitrary answers. The parsers must
+// return 0 or 262, stay inside the answer and deliver only finite numbers.
+//
+// CMake builds it (fuzz/ in CMakeLists.txt): with -DFPTR_FUZZ=ON under clang as a libFuzzer
+// binary, otherwise with the standalone driver that replays fuzz/corpus/fuzz_readout_answers.
+#include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "device/readout_commands.h"
 #include "device/receipt_commands.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const bool countryLayout = data[0] & 1;
-  const bool withSubgroup = data[0] & 2;
-  uint8_t answer[249] = {};
-  const size_t n = std::min<size_t>(size - 1, 248);
-  std::memcpy(answer, data + 1, n);
-  const auto length = static_cast<int32_t>(n);
+namespace {
 
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+void CheckResult(int32_t r) { Check(r == 0 || r == 262); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fptr;
-  uint8_t status[8];
-  ParseStatus(answer, length, status, sizeof status);
-  uint8_t extended[4];
-  ParseExtendedStatus(answer, length, extended);
-  ParseIdentification(answer, length);
-  std::string text;
-  ParsePrinterNumber(answer, length, &text);
-  ParseDeviceInformationText(answer, length);
-  uint16_t syncId;
-  int32_t items, clients;
-  ParseDeviceInformationNumbers(answer, length, &syncId, &items, &clients);
-  DeviceDateTime dateTime;
-  ParseDateTime(answer, length, &dateTime);
-  ParseOperatorName(answer, length, &text);
-  ClientRecord client;
-  ParseClient(answer, length, &client);
-  ItemRecord item;
-  ParseItem(answer, length, withSubgroup, &item);
-  DeviceCounters counters;
-  ParseCounters(answer, length, &counters);
-  uint32_t number;
-  ParseReceiptNumber(answer, length, &number);
-  ReceiptRecord receipt;
-  ParseCurrentReceipt(answer, length, countryLayout, &receipt);
-  LastReport report;
-  ParseLastReport(answer, length, &report);
-  ParseFreeFiscalMemory(answer, length, &number);
-  double values[8] = {};
-  ParseVatRates(answer, length, countryLayout, values);
-  DeviceParameters parameters;
-  ParseParameters(answer, length, &parameters);
+  if (size > 248) size = 248;  // a data answer holds at most 248 bytes
+  const int32_t n = static_cast<int32_t>(size);
+  for (bool country : {false, true}) {
+    ReceiptRecord receipt;
+    CheckResult(ParseCurrentReceipt(data, n, country, &receipt));
+    for (double g : receipt.groupAmounts) Check(std::isfinite(g));
+    double rates[8] = {};
+    CheckResult(ParseVatRates(data, n, country, rates));
+    double totals[8] = {};
+    CheckResult(ParseDailyTotals(data, n, country, totals));
+  }
+  DeviceParameters p;
+  CheckResult(ParseParameters(data, n, &p));
+  Check(p.posNumber <= 9999);
   PaymentNames names;
-  ParsePaymentNames(answer, length, &names);
-  ParseDailyTotals(answer, length, countryLayout, values);
-  double subtotal;
-  ParseSubtotal(answer, length, &subtotal);
+  CheckResult(ParsePaymentNames(data, n, &names));
+  ItemRecord item;
+  CheckResult(ParseItem(data, n, true, &item));
+  Check(std::isfinite(item.price) && std::isfinite(item.number));
+  ClientRecord client;
+  CheckResult(ParseClient(data, n, &client));
+  DeviceCounters counters;
+  CheckResult(ParseCounters(data, n, &counters));
+  uint32_t u = 0;
+  CheckResult(ParseReceiptNumber(data, n, &u));
+  CheckResult(ParseFreeFiscalMemory(data, n, &u));
+  LastReport last;
+  CheckResult(ParseLastReport(data, n, &last));
+  DeviceDateTime when;
+  CheckResult(ParseDateTime(data, n, &when));
+  std::string text;
+  CheckResult(ParseOperatorName(data, n, &text));
+  CheckResult(ParsePrinterNumber(data, n, &text));
+  ParseDeviceInformationText(data, n);
+  uint16_t id = 0;
+  int32_t items = 0, clients = 0;
+  CheckResult(ParseDeviceInformationNumbers(data, n, &id, &items, &clients));
+  ParseIdentification(data, n);
+  uint8_t status[4];
+  ParseExtendedStatus(data, n, status);
+  double subtotal = 0;
+  CheckResult(ParseSubtotal(data, n, &subtotal));
   return 0;
 }
