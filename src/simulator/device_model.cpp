@@ -219,7 +219,7 @@ void DeviceModel::AnswerEnquiry(uint8_t code, uint64_t now, LineSink& sink) {
 }
 
 void DeviceModel::Log(const std::vector<uint8_t>& frame, uint64_t now, bool executed, uint8_t result) {
-  if (frames_.size() >= kFrameLog) frames_.erase(frames_.begin());
+  if (frames_.size() >= kFrameLog) frames_.pop_front();
   ReceivedFrame f;
   f.sequence = frame[2];
   f.command = frame[3];
@@ -415,7 +415,7 @@ void DeviceModel::EditState(const std::function<void(DeviceState&)>& edit) {
 
 std::vector<ReceivedFrame> DeviceModel::Frames() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return frames_;
+  return std::vector<ReceivedFrame>(frames_.begin(), frames_.end());
 }
 
 void DeviceModel::ClearFrames() {

@@ -19,6 +19,7 @@
 // Thread-safe: every call locks the model.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -131,7 +132,7 @@ class DeviceModel : public LinePeer {
   bool statusPending_ = false;
   uint64_t powerRestoreAt_ = 0;
 
-  std::vector<ReceivedFrame> frames_;
+  std::deque<ReceivedFrame> frames_;
 };
 
 }  // namespace fptr::sim

@@ -238,7 +238,8 @@ void FiscalDevice::PrintLine(const std::string& text) {
   const std::string line = Width(text);
   paper_.Print(line);
   if (state_.document.kind != DocumentKind::kNone) state_.document.printed.push_back(line);
-  state_.journal.push_back(JournalLine{state_.document.number, Now(now_), line});
+  if (state_.journal.size() < options_.journalCapacityLines)
+    state_.journal.push_back(JournalLine{state_.document.number, Now(now_), line});
 }
 
 void FiscalDevice::PrintCentered(const std::string& text) {

@@ -98,6 +98,30 @@ TEST(OtherReports, OperatorBlocksDatesDuplicateDiagnostics) {
     EXPECT_NE(paper.find(text), std::string::npos) << text;
 }
 
+TEST(Capacity, FullJournalAndFullFiscalMemoryRefuseFiscalWork) {
+  ModelOptions options;
+  options.journalCapacityLines = 30;
+  options.fiscalMemoryBlocks = 1;
+  ModelHarness h(options);
+  Sale(h, "0000001.00");
+  ASSERT_EQ(h.Result(0x7C, "Z"), 0);
+  EXPECT_EQ(h.Result(0x30, kOpenSale), 0x80);  // fiscal memory full
+  EXPECT_EQ(h.Result(0x7C, "Z"), 0x80);
+  h.model.EditState([](DeviceState& s) { s.fiscalMemory.clear(); });
+  EXPECT_EQ(h.Result(0x30, kOpenSale), 0xE0);  // journal full
+  EXPECT_EQ(h.model.State().journal.size(), 30u);
+  EXPECT_EQ(h.Data(0x20)[3] & 0x04, 0x04);
+}
+
+TEST(Capacity, DayOlderThan24HoursNeedsTheZReport) {
+  ModelHarness h;
+  Sale(h, "0000001.00");
+  h.Advance(25 * 3600 * 1000ull);
+  EXPECT_EQ(h.Result(0x30, kOpenSale), 0xB3);
+  ASSERT_EQ(h.Result(0x7C, "Z"), 0);
+  EXPECT_EQ(h.Result(0x30, kOpenSale), 0);
+}
+
 TEST(Transfers, FiscalMemoryStreamsOneFramePerBlockThenTheEndFrame) {
   ModelHarness h;
   Sale(h, "0000001.00");
