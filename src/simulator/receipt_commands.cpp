@@ -153,11 +153,12 @@ Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Mi
   if (line == 0) return ShortReply(Fail(reason::kZero));
   Cents adjustment = 0;
   if (adj.present) {
-    if (line < 0) return ShortReply(Fail(reason::kIllegal));
     if (!adj.percent && (adj.value > kMaxReceiptTotal || adj.value < -kMaxReceiptTotal))
       return ShortReply(Fail(reason::kOverflow));
-    adjustment = adj.percent ? Percent(line, adj.value) : adj.value;
-    if (line + adjustment < 0) return ShortReply(Fail(reason::kIllegal));
+    // A correction carries the adjustment of the line it corrects and takes it back too.
+    adjustment = adj.percent ? Percent(line, adj.value) : (line < 0 ? -adj.value : adj.value);
+    if ((line > 0 && line + adjustment < 0) || (line < 0 && line + adjustment > 0))
+      return ShortReply(Fail(reason::kIllegal));
   }
   const Cents net = line + adjustment;
   const size_t g = static_cast<size_t>(group);
@@ -171,12 +172,15 @@ Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Mi
     ++d.voidCount;
     d.voids += -net;
   }
-  if (adjustment < 0) {
-    ++d.discountCount;
-    d.discounts += -adjustment;
-  } else if (adjustment > 0) {
-    ++d.surchargeCount;
-    d.surcharges += adjustment;
+  // The adjustment as the sale itself had it; a correction takes it back.
+  const Cents asked = line < 0 ? -adjustment : adjustment;
+  const Cents sign = line < 0 ? -1 : 1;
+  if (asked < 0) {
+    d.discountCount += sign > 0 ? 1 : 0;
+    d.discounts += sign * -asked;
+  } else if (asked > 0) {
+    d.surchargeCount += sign > 0 ? 1 : 0;
+    d.surcharges += sign * asked;
   }
   if (item != 0) {
     const Milli q = isVoid ? -quantity : quantity;
@@ -194,9 +198,9 @@ Reply FiscalDevice::SellLine(const std::string& text, int group, Cents price, Mi
 
   const std::string letter(1, GroupLetter(group));
   if (quantity != 1000) PrintLine("  " + Quantity(quantity) + " x " + Money(price));
-  PrintTwoColumns(net < 0 && !adj.present ? "VOID " + text : text, Money(line) + " " + letter);
+  PrintTwoColumns(line < 0 ? "VOID " + text : text, Money(line) + " " + letter);
   if (adj.present) {
-    std::string label = adjustment < 0 ? "  DISCOUNT" : "  SURCHARGE";
+    std::string label = asked < 0 ? "  DISCOUNT" : "  SURCHARGE";
     if (adj.percent) label += " " + Money(adj.value) + "%";
     PrintTwoColumns(label, Money(adjustment) + " " + letter);
   }

@@ -194,6 +194,20 @@ TEST(ReceiptLines, AdjustmentsVoidsAndSubtotalDiscount) {
   EXPECT_NE(paper.find("SUBTOTAL"), std::string::npos);
 }
 
+TEST(ReceiptLines, CorrectionTakesBackTheLinesAdjustment) {
+  ModelHarness h;
+  ASSERT_EQ(h.Result(0x30, kOpenSale), 0);
+  ASSERT_EQ(h.Result(0x31, SellData("Milk", '1', "0000002.40*000001.000,-10.00%")), 0);  // 2.16
+  ASSERT_EQ(h.Result(0x31, SellData("Tea", '1', "0000001.00*000001.000:-000000.50")), 0);  // 0.50
+  ASSERT_EQ(h.Result(0x31, SellData("Milk", '1', "-000002.40*000001.000,-10.00%")), 0);
+  ASSERT_EQ(h.Result(0x31, SellData("Tea", '1', "-000001.00*000001.000:-000000.50")), 0);
+  const DeviceState s = h.model.State();
+  EXPECT_EQ(s.document.groups[1], 0);
+  EXPECT_EQ(s.document.discounts, 0);
+  EXPECT_EQ(s.document.discountCount, 2u);
+  EXPECT_EQ(s.document.voidCount, 2u);
+}
+
 TEST(ReceiptLines, LongTextContinuesBehindTheQuantity) {
   ModelHarness h;
   ASSERT_EQ(h.Result(0x30, kOpenSale), 0);
