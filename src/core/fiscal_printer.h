@@ -12,13 +12,18 @@
 // reference; Release() of the last reference runs the destruction steps.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "dataservices/client_index.h"
 #include "dataservices/document_data.h"
 #include "dataservices/item_index.h"
+#include "device/device_parameters.h"
+#include "device/payment_names.h"
 #include "device/vorn_fp.h"
 #include "platform/control_object.h"
 #include "platform/platform.h"
@@ -215,7 +220,63 @@ class COPOSFiscalPrinter {
  public:
   // The device sends automatic status blocks of its own (decided by ClaimDevice).
   std::atomic<bool> AutoStatusDevice{false};
+  // Operator number and operator password (device text, at most 4 characters) used by the
+  // receipt commands; read from the configuration by ClaimDevice.
+  int32_t OperatorId = 1;
+  std::string operatorPassword;
+  // The device-parameters record read by ClaimDevice (posNumber 0: not read).
+  DeviceParameters deviceParameters;
+  // The seven payment names read by ClaimDevice (all empty when the readout failed).
+  PaymentNames paymentNames;
+  // The one discount or surcharge stored for the next item line (value 0: none; negative a
+  // discount, positive a surcharge; isPercentage nonzero: value is a percentage).
+  struct ItemAdjustment {
+    int32_t isPercentage = 0;
+    double value = 0;
+  };
+  ItemAdjustment PendingItemAdjustment;
+
+  // PrinterState (and FiscalReceiptType, when a receipt is open) from the device's status;
+  // returns the device result of the first readout that failed, else 0.
+  int32_t RefreshPrinterState();
+  // Starts the status monitor that suits the device, or counts one more user of the running one.
+  void StartStatusMonitor();
+  // True while a status monitor thread that this object refers to is running.
+  bool StatusMonitorRunning() const;
+  // The clock the status monitors wait on between rounds; nullptr means the platform's clock.
+  // Tests that drive the device on virtual time let the monitor wait on real time here.
+  Clock* monitorClock = nullptr;
+
  private:
+  // The record one monitor thread shares with the object. The object drops its reference
+  // when the count reaches 0; the thread keeps its own until it ends.
+  struct MonitorRecord {
+    std::atomic<int32_t> MonitorRunCount{1};
+    std::atomic<bool> running{true};
+  };
+  struct MonitorThread {
+    std::shared_ptr<MonitorRecord> record;
+    std::thread thread;
+  };
+  std::shared_ptr<MonitorRecord> monitor_;    // the monitor this object refers to, if any
+  std::vector<MonitorThread> monitorThreads_;  // every monitor thread not yet joined
+  void AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
+  void PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
+  // Waits ms on the monitor clock in short slices; false as soon as the monitor is stopped.
+  bool MonitorWait(const MonitorRecord& record, uint32_t ms);
+  // Joins the monitor threads that have ended.
+  void ReapStatusMonitors();
+  // Stops every monitor thread and waits for its end (destruction).
+  void StopStatusMonitors();
+  // DeviceEnabled 0, one user less of the monitor, port closed, Claimed 0.
+  void ReleaseSteps();
+  // Closes the serial port, if open, while no other thread uses the line.
+  void ClosePort();
+  // The status-readout bytes 1 and 2 (read status command).
+  int32_t ReadStatusBytes(uint8_t* status1, uint8_t* status2);
+  // The destruction steps; run first by the destructor.
+  void RunDestructionSteps();
+  std::u16string FormatDescription(const std::u16string& valueName, const std::u16string& fallback);
 
   // ---- core: callbacks and asynchronous output --------------------------------------------
  public:

@@ -87,6 +87,7 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
 }
 
 COPOSFiscalPrinter::~COPOSFiscalPrinter() {
+  RunDestructionSteps();  // no monitor thread runs and the port is closed past this point
   UnregisterTextCodePage(platform_.codePage);  // last: the destruction steps may still convert
 }
 

@@ -1,0 +1,58 @@
+// ReleaseDevice, Close and ClearOutput, and the destruction steps of the service object.
+#include "core/fiscal_printer.h"
+
+namespace fptr {
+
+namespace {
+
+// Destruction waits for a running command at most this many times this long.
+constexpr int kBusyWaits = 30;
+constexpr uint32_t kBusyWaitMs = 100;
+
+}  // namespace
+
+void COPOSFiscalPrinter::ClosePort() {
+  if (!fp.serial.IsOpen()) return;
+  // A monitor may be in the middle of a command: the port closes once the line is free.
+  fp.LockChannel();
+  fp.serial.Close();
+  fp.UnlockChannel();
+}
+
+void COPOSFiscalPrinter::ReleaseSteps() {
+  SetPropertyNumber(PIDX_DeviceEnabled, 0);
+  if (monitor_ && monitor_->MonitorRunCount.fetch_sub(1) - 1 <= 0) monitor_.reset();
+  ClosePort();
+  SetPropertyNumber(PIDX_Claimed, 0);
+}
+
+int32_t COPOSFiscalPrinter::ReleaseDevice(int32_t* pRC) {
+  if (pRC) *pRC = OPOS_SUCCESS;
+  ReleaseSteps();
+  ReportSuccess(pRC);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::Close(int32_t* pRC) {
+  if (pRC) *pRC = OPOS_SUCCESS;
+  PendingItemAdjustment = ItemAdjustment();
+  ReleaseSteps();
+  ReleasePortMarker();
+  ReportSuccess(pRC);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::ClearOutput(int32_t* pRC) {
+  // Completion events already under way still go out.
+  PendingItemAdjustment = ItemAdjustment();
+  ReportSuccess(pRC);
+  return 0;
+}
+
+void COPOSFiscalPrinter::RunDestructionSteps() {
+  for (int i = 0; i < kBusyWaits && fp.busy.load(); ++i) platform_.clock->SleepMs(kBusyWaitMs);
+  StopStatusMonitors();
+  fp.serial.Close();
+}
+
+}  // namespace fptr

@@ -1,0 +1,384 @@
+// ClaimDevice against the virtual fiscal printer on virtual time: the command sequence of
+// both handshake generations, what the claim takes from the device, its failure paths, and
+// ReleaseDevice / Close.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/lifecycle_fixture.h"
+
+namespace fptr::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr uint8_t kReadStatus = 0x20;
+constexpr uint8_t kReadPaymentNames = 0x64;
+constexpr uint8_t kReadExtendedStatus = 0x66;
+constexpr uint8_t kReadParameters = 0x65;
+constexpr uint8_t kProgramParameters = 0x45;
+constexpr uint8_t kReadDeviceInformation = 0x61;
+
+class ClaimTest : public DeviceTest {};
+
+struct GenerationCase {
+  const char* name;
+  int modelGeneration;  // 1 enquiry handshake, 2 status poll
+  int16_t generation;   // what the link settles on
+};
+
+class ClaimGenerationTest : public DeviceTest, public ::testing::WithParamInterface<GenerationCase> {};
+
+TEST_P(ClaimGenerationTest, ReadsTheDeviceCommandByCommand) {
+  options.generation = GetParam().modelGeneration;
+  Open();
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+
+  // status, payment names, extended status, parameters, printer state, device information
+  EXPECT_THAT(Commands(), ElementsAre(kReadStatus, kReadPaymentNames, kReadExtendedStatus, kReadParameters,
+                                      kReadStatus, kReadDeviceInformation));
+  EXPECT_EQ(so->fp.generation, GetParam().generation);
+  EXPECT_EQ(Number(PIDX_Claimed), 1);
+  EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
+  EXPECT_EQ(Number(PIDX_PowerState), OPOS_PS_ONLINE);
+  EXPECT_EQ(Number(PIDXFptr_PrinterState), FPTR_PS_MONITOR);
+  EXPECT_EQ(Number(PIDXFptr_FiscalReceiptType), FPTR_RT_SALES);
+  EXPECT_EQ(Number(PIDX_ResultCode), OPOS_SUCCESS);
+  // Not an automatic-status device: the three sensors it cannot report are off.
+  EXPECT_FALSE(so->AutoStatusDevice);
+  EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
+  EXPECT_EQ(Number(PIDXFptr_CapRecNearEndSensor), 0);
+  EXPECT_EQ(Number(PIDXFptr_CapJrnNearEndSensor), 0);
+  EXPECT_EQ(so->fp.passwordWidth, 6);  // Country "BG"
+  EXPECT_EQ(so->deviceParameters.posNumber, model->State().parameters.posNumber);
+  EXPECT_EQ(so->paymentNames.names[0], model->State().paymentNames[0]);
+  VirtualLines::Line state;
+  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+  EXPECT_TRUE(state.open);
+  EXPECT_EQ(state.baudRate, 9600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ClaimGenerationTest,
+                         ::testing::Values(GenerationCase{"EnquiryHandshake", 1, 0}, GenerationCase{"StatusPoll", 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClaimTest, AutomaticStatusDeviceGetsItsSensorsAndTheShortPeriod) {
+  options.autoStatus = true;
+  OpenAndClaim();
+  EXPECT_TRUE(so->AutoStatusDevice);
+  EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 1);
+  EXPECT_EQ(Number(PIDXFptr_CapRecNearEndSensor), 1);
+  EXPECT_EQ(Number(PIDXFptr_CapJrnNearEndSensor), 1);
+  EXPECT_EQ(so->StatusPingPeriod.load(), 500);
+  EXPECT_TRUE(so->StatusMonitorRunning());
+}
+
+TEST_F(ClaimTest, DayOpenedFollowsTheDeviceStatus) {
+  Open();
+  line->AnswerData(kReadStatus, std::string("\x80\x08\x00\x00\x00\x00", 6));
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDXFptr_DayOpened), 1);
+}
+
+TEST_F(ClaimTest, TenFieldParametersWithTheTenthOptionOffAreWrittenBackWithItOn) {
+  options.parameterFields = 10;
+  Open();
+  model->EditState([](sim::DeviceState& s) { s.parameters.options[8] = 0; });
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  const std::vector<uint8_t> codes = Commands();
+  ASSERT_GE(codes.size(), 5u);
+  EXPECT_EQ(codes[3], kReadParameters);
+  EXPECT_EQ(codes[4], kProgramParameters);
+  EXPECT_EQ(model->State().parameters.options[8], 1);
+}
+
+TEST_F(ClaimTest, TenFieldParametersWithTheTenthOptionOnAreLeftAlone) {
+  options.parameterFields = 10;
+  Open();
+  model->EditState([](sim::DeviceState& s) { s.parameters.options[8] = 1; });
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  for (uint8_t code : Commands()) EXPECT_NE(code, kProgramParameters);
+}
+
+TEST_F(ClaimTest, ASecondClaimSucceedsAtOnceAndSendsNothing) {
+  OpenAndClaim();
+  const size_t frames = FrameCount();
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(FrameCount(), frames);
+  EXPECT_EQ(vp.clock.NowMs(), before);
+}
+
+TEST_F(ClaimTest, OperatorSettingsComeFromTheConfiguration) {
+  ConfigDword(u"OperatorId", 3);
+  ConfigString(u"OperatorPwd", u"4321");
+  OpenAndClaim();
+  EXPECT_EQ(so->OperatorId, 3);
+  EXPECT_EQ(so->operatorPassword, "4321");
+}
+
+TEST_F(ClaimTest, WithoutOperatorSettingsTheBuiltInDefaultsApply) {
+  OpenAndClaim();
+  EXPECT_EQ(so->OperatorId, 1);
+  EXPECT_EQ(so->operatorPassword, "0");
+}
+
+TEST_F(ClaimTest, AnOperatorPasswordTooLongForItsFieldCountsAsAbsent) {
+  ConfigString(u"OperatorPwd", u"12345");
+  OpenAndClaim();
+  EXPECT_EQ(so->operatorPassword, "0");
+}
+
+TEST_F(ClaimTest, OutsideBulgariaThePasswordFieldKeepsFourCharacters) {
+  ConfigString(u"Country", u"RO");
+  OpenAndClaim();
+  EXPECT_EQ(so->fp.passwordWidth, 4);
+}
+
+TEST_F(ClaimTest, TrainingModeCapabilityFollowsTheDeviceInformation) {
+  Open();
+  line->AnswerData(kReadDeviceInformation, "ABC1234567;");
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 0);
+}
+
+TEST_F(ClaimTest, TrainingModeCapabilityStaysOnForAnEmptyDeviceInformation) {
+  Open();
+  line->AnswerData(kReadDeviceInformation, ";");
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 1);
+}
+
+TEST_F(ClaimTest, TrainingModeSwitchedOffInTheConfigurationSkipsTheDeviceInformation) {
+  ConfigDword(u"CapTrainingMode", 0);
+  OpenAndClaim();
+  for (uint8_t code : Commands()) EXPECT_NE(code, kReadDeviceInformation);
+}
+
+TEST_F(ClaimTest, AKnownReceiptTypeIsKept) {
+  Open();
+  Set(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
+  Set(PIDXFptr_FiscalReceiptType, FPTR_RT_REFUND);
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDXFptr_FiscalReceiptType), FPTR_RT_REFUND);
+}
+
+// ---- readouts that fail during the claim ---------------------------------------------------
+
+struct FailingReadout {
+  const char* name;
+  uint8_t command;
+};
+
+class ClaimReadoutFailureTest : public DeviceTest, public ::testing::WithParamInterface<FailingReadout> {};
+
+TEST_P(ClaimReadoutFailureTest, TheClaimGoesOnWithDefaults) {
+  Open();
+  line->Silence(GetParam().command);
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDX_Claimed), 1);
+  if (GetParam().command == kReadPaymentNames) {
+    EXPECT_EQ(Text(PIDXFptr_PredefinedPaymentLines), u",,,");
+    EXPECT_EQ(so->paymentNames.names[0], "");
+  }
+  if (GetParam().command == kReadExtendedStatus) {
+    EXPECT_FALSE(so->AutoStatusDevice);
+    EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
+  }
+  if (GetParam().command == kReadParameters) EXPECT_EQ(so->deviceParameters.posNumber, 0);
+  if (GetParam().command == kReadDeviceInformation) EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readouts, ClaimReadoutFailureTest,
+                         ::testing::Values(FailingReadout{"PaymentNames", kReadPaymentNames},
+                                           FailingReadout{"ExtendedStatus", kReadExtendedStatus},
+                                           FailingReadout{"Parameters", kReadParameters},
+                                           FailingReadout{"DeviceInformation", kReadDeviceInformation}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- PredefinedPaymentLines from the payment names -----------------------------------------
+
+struct PaymentCase {
+  const char* name;
+  std::array<std::string, 7> names;
+  std::u16string lines;
+};
+
+class PaymentLinesTest : public DeviceTest, public ::testing::WithParamInterface<PaymentCase> {};
+
+TEST_P(PaymentLinesTest, ClaimJoinsTheDevicePaymentNames) {
+  Open();
+  const auto& names = GetParam().names;
+  model->EditState([&names](sim::DeviceState& s) {
+    for (size_t i = 0; i < names.size(); ++i) s.paymentNames[i] = names[i];
+  });
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Text(PIDXFptr_PredefinedPaymentLines), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PaymentLinesTest,
+    ::testing::Values(
+        PaymentCase{"FourThenThreeEmpty", {"Cash", "Card", "Cheque", "Voucher", "", "", ""}, u"Cash,Card,Cheque,Voucher"},
+        PaymentCase{"SevenNames", {"Cash", "Card", "Cheque", "Voucher", "Credit", "Coupon", "Transfer"},
+                    u"Cash,Card,Cheque,Voucher,Credit,Coupon,Transfer"},
+        PaymentCase{"FiveNames", {"Cash", "Card", "Cheque", "Voucher", "Credit", "", ""}, u"Cash,Card,Cheque,Voucher,Credit"},
+        PaymentCase{"SixthWithoutSeventh", {"Cash", "Card", "Cheque", "Voucher", "Credit", "Coupon", ""},
+                    u"Cash,Card,Cheque,Voucher,Credit"},
+        PaymentCase{"GapBeforeTheLastTwo", {"Cash", "Card", "Cheque", "Voucher", "", "Coupon", "Transfer"},
+                    u"Cash,Card,Cheque,Voucher,,Coupon,Transfer"},
+        PaymentCase{"AllEmpty", {"", "", "", "", "", "", ""}, u",,,"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClaimTest, PaymentLinesOfTheDeviceReplaceTheConfiguredOnes) {
+  ConfigString(u"PredefinedPaymentLines", u"A,B");
+  Open();
+  EXPECT_EQ(Text(PIDXFptr_PredefinedPaymentLines), u"A,B");
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Text(PIDXFptr_PredefinedPaymentLines), u"Cash,Card,Cheque,Voucher,Credit,Coupon,Transfer");
+}
+
+// ---- failure paths ---------------------------------------------------------------------------
+
+TEST_F(ClaimTest, APortThatDoesNotExistGives109AtOnce) {
+  Open();
+  vp.lines.RemoveLine("/dev/ttyS0");
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(5000), OPOS_E_NOEXIST);
+  EXPECT_EQ(Number(PIDX_ResultCode), OPOS_E_NOEXIST);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+  EXPECT_EQ(vp.clock.NowMs(), before);
+  EXPECT_EQ(Number(PIDX_PowerState), OPOS_PS_UNKNOWN);
+}
+
+TEST_F(ClaimTest, APortBusyUntilTheTimeoutGives112) {
+  Open();
+  vp.lines.SetBusy("/dev/ttyS0", true);
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(1000), OPOS_E_TIMEOUT);
+  const uint64_t waited = vp.clock.NowMs() - before;
+  EXPECT_GT(waited, 1000u);
+  EXPECT_LE(waited, 1100u);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+  EXPECT_EQ(FrameCount(), 0u);
+}
+
+TEST_F(ClaimTest, ABaudRateTheLineRefusesEndsAtOnceWith106) {
+  ConfigDword(u"BaudRate", 128000);
+  Open();
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(-1), OPOS_E_ILLEGAL);  // no limit, yet no endless retry
+  EXPECT_EQ(vp.clock.NowMs(), before);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+}
+
+TEST_F(ClaimTest, ADeviceThatNeverAnswersGives107AndTheClaimClosesThePort) {
+  Open();
+  model->Faults([](sim::FaultPlan& f) { f.silent = true; });
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(0), OPOS_E_NOHARDWARE);
+  // One wake-up round of two 200 ms enquiries, then the 50 ms pause.
+  EXPECT_EQ(vp.clock.NowMs() - before, 450u);
+  VirtualLines::Line state;
+  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+  EXPECT_FALSE(state.open);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+}
+
+TEST_F(ClaimTest, ANegativeTimeoutWaitsWithoutLimit) {
+  Open();
+  const uint64_t wakeAt = vp.clock.NowMs() + 60000;
+  model->Faults([wakeAt](sim::FaultPlan& f) { f.silentUntilMs = wakeAt; });
+  EXPECT_EQ(Claim(-5), OPOS_SUCCESS);
+  EXPECT_GE(vp.clock.NowMs(), wakeAt);
+}
+
+TEST_F(ClaimTest, AFailingStatusReadoutClosesThePortAndReportsTheDeviceResult) {
+  Open();
+  line->AnswerShort(kReadStatus, 0x25);  // printer state 2: daily registers overflow
+  EXPECT_EQ(Claim(), OPOS_E_EXTENDED);
+  EXPECT_EQ(Number(PIDX_ResultCodeExtended), OPOS_EFPTR_BAD_ITEM_AMOUNT);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+  VirtualLines::Line state;
+  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+  EXPECT_FALSE(state.open);
+  EXPECT_THAT(Commands(), ElementsAre());  // the status readout was answered by the override
+  EXPECT_THAT(line->Taken(), ElementsAre(kReadStatus));
+}
+
+TEST_F(ClaimTest, AStatusReadoutWithoutAnswerGivesTheTimeout) {
+  Open();
+  line->Silence(kReadStatus);
+  EXPECT_EQ(Claim(), OPOS_E_TIMEOUT);  // 258
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+}
+
+// ---- release and close -----------------------------------------------------------------------
+
+TEST_F(ClaimTest, ReleaseDisablesClosesThePortAndUnclaims) {
+  OpenAndClaim();
+  Set(PIDX_DeviceEnabled, 1);
+  EXPECT_EQ(Release(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+  EXPECT_FALSE(so->StatusMonitorRunning());
+  VirtualLines::Line state;
+  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+  EXPECT_FALSE(state.open);
+}
+
+TEST_F(ClaimTest, ReleasingAnUnclaimedDeviceSucceeds) {
+  Open();
+  EXPECT_EQ(Release(), OPOS_SUCCESS);
+  EXPECT_EQ(Number(PIDX_State), OPOS_S_IDLE);
+}
+
+TEST_F(ClaimTest, ReleaseThenClaimAgainReadsTheDeviceAgain) {
+  OpenAndClaim();
+  ASSERT_EQ(Release(), OPOS_SUCCESS);
+  const size_t frames = FrameCount();
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(Commands(frames).size(), 6u);
+  EXPECT_EQ(Number(PIDX_Claimed), 1);
+  EXPECT_TRUE(so->StatusMonitorRunning());
+}
+
+TEST_F(ClaimTest, CloseForgetsTheItemAdjustmentReleasesAndDropsTheMarker) {
+  OpenAndClaim();
+  EXPECT_EQ(vp.marker.Count("oposfp_serial"), 1);
+  so->PendingItemAdjustment = {1, -10.0};
+  int32_t rc = -1;
+  so->Close(&rc);
+  EXPECT_EQ(rc, OPOS_SUCCESS);
+  EXPECT_EQ(so->PendingItemAdjustment.value, 0.0);
+  EXPECT_EQ(so->PendingItemAdjustment.isPercentage, 0);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+  EXPECT_EQ(vp.marker.Count("oposfp_serial"), 0);
+  VirtualLines::Line state;
+  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+  EXPECT_FALSE(state.open);
+}
+
+TEST_F(ClaimTest, ClearOutputForgetsTheItemAdjustmentAndSendsNothing) {
+  OpenAndClaim();
+  const size_t frames = FrameCount();
+  so->PendingItemAdjustment = {0, 2.5};
+  int32_t rc = -1;
+  so->ClearOutput(&rc);
+  EXPECT_EQ(rc, OPOS_SUCCESS);
+  EXPECT_EQ(so->PendingItemAdjustment.value, 0.0);
+  EXPECT_EQ(FrameCount(), frames);
+}
+
+TEST_F(ClaimTest, DestroyingAClaimedObjectStopsTheMonitorAndClosesThePort) {
+  options.autoStatus = true;
+  OpenAndClaim();
+  ASSERT_TRUE(so->StatusMonitorRunning());
+  so->Release();
+  so = nullptr;
+  VirtualLines::Line state;
+  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+  EXPECT_FALSE(state.open);
+}
+
+}  // namespace
+}  // namespace fptr::testing
