@@ -139,9 +139,9 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
 
   OperatorId = ReadRegistryDword(u"OperatorId", 1);
   std::u16string password;
-  if (!ReadRegistryString(u"OperatorPwd", kOperatorPwdBufferBytes, &password)) password = kDefaultOperatorPwd;
+  const bool configured = ReadRegistryString(u"OperatorPwd", kOperatorPwdBufferBytes, &password);
   char passwordText[kOperatorPwdCapacity] = {};
-  ToDeviceText(password, passwordText, sizeof passwordText);
+  ToDeviceText(configured ? password.c_str() : kDefaultOperatorPwd, passwordText, sizeof passwordText);
   operatorPassword = passwordText;
 
   RefreshPrinterState();  // its result does not stop the claim
