@@ -137,12 +137,13 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   }
   deviceParameters = parameters;
 
-  OperatorId = ReadRegistryDword(u"OperatorId", 1);
+  // The operator of the receipt commands; one set through DirectIO lasts until this point.
+  documentData.operatorNumber = static_cast<uint32_t>(ReadRegistryDword(u"OperatorId", 1));
   std::u16string password;
   const bool configured = ReadRegistryString(u"OperatorPwd", kOperatorPwdBufferBytes, &password);
   char passwordText[kOperatorPwdCapacity] = {};
   ToDeviceText(configured ? password.c_str() : kDefaultOperatorPwd, passwordText, sizeof passwordText);
-  operatorPassword = passwordText;
+  documentData.operatorPassword.Set(passwordText);
 
   RefreshPrinterState();  // its result does not stop the claim
 

@@ -220,10 +220,6 @@ class COPOSFiscalPrinter {
  public:
   // The device sends automatic status blocks of its own (decided by ClaimDevice).
   std::atomic<bool> AutoStatusDevice{false};
-  // Operator number and operator password (device text, at most 4 characters) used by the
-  // receipt commands; read from the configuration by ClaimDevice.
-  int32_t OperatorId = 1;
-  std::string operatorPassword;
   // The device-parameters record read by ClaimDevice (posNumber 0: not read).
   DeviceParameters deviceParameters;
   // The seven payment names read by ClaimDevice (all empty when the readout failed).

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "core/lifecycle_fixture.h"
+#include "device/command_codes.h"
 
 namespace fptr::testing {
 namespace {
 
-using ::testing::Contains;
+using namespace cmd;
 
-constexpr uint8_t kPrintDiagnostics = 0x22;
+using ::testing::ElementsAre;
 
 class CheckHealthTest : public DeviceTest {
  protected:
+  // The device prints its diagnostics page and answers with success.
+  void DiagnosticsPass() { line->AnswerShort(kPrintDiagnostics, 0); }
   int32_t Check(int32_t level) {
     int32_t rc = -1;
     so->CheckHealth(level, &rc);
@@ -48,10 +51,10 @@ TEST_F(CheckHealthTest, InternalCheckOfAStatusPollDeviceOnlyForgetsThePollStatus
 
 TEST_F(CheckHealthTest, ExternalCheckPrintsTheDiagnostics) {
   OpenAndClaim();
-  const size_t frames = FrameCount();
+  DiagnosticsPass();
   EXPECT_EQ(Check(OPOS_CH_EXTERNAL), OPOS_SUCCESS);
   EXPECT_EQ(Text(PIDX_CheckHealthText), u"External HCheck: Successful");
-  EXPECT_THAT(Commands(frames), Contains(kPrintDiagnostics));
+  EXPECT_THAT(line->Taken(), ElementsAre(kPrintDiagnostics));
 }
 
 TEST_F(CheckHealthTest, ExternalCheckReportsARefusal) {
@@ -65,18 +68,19 @@ TEST_F(CheckHealthTest, ExternalCheckReportsARefusal) {
 TEST_F(CheckHealthTest, InteractiveCheckAnsweredOkPrintsTheDiagnostics) {
   OpenAndClaim();
   vp.prompt.SetAnswer(true);
-  const size_t frames = FrameCount();
+  DiagnosticsPass();
   EXPECT_EQ(Check(OPOS_CH_INTERACTIVE), OPOS_SUCCESS);
   ASSERT_EQ(vp.prompt.questions.size(), 1u);
   EXPECT_EQ(vp.prompt.questions[0].first, u"Run Fiscal Printer diagnostics?");
   EXPECT_EQ(vp.prompt.questions[0].second, u"Interactive Test");
-  EXPECT_THAT(Commands(frames), Contains(kPrintDiagnostics));
+  EXPECT_THAT(line->Taken(), ElementsAre(kPrintDiagnostics));
   EXPECT_EQ(Text(PIDX_CheckHealthText), u"External HCheck: Successful");
 }
 
 TEST_F(CheckHealthTest, InteractiveCheckAnsweredCancelSucceedsAndChangesNothing) {
   OpenAndClaim();
   vp.prompt.SetAnswer(false);
+  DiagnosticsPass();
   so->SetPropertyString(PIDX_CheckHealthText, u"earlier");
   Set(PIDX_State, OPOS_S_ERROR);
   const size_t frames = FrameCount();
@@ -84,6 +88,7 @@ TEST_F(CheckHealthTest, InteractiveCheckAnsweredCancelSucceedsAndChangesNothing)
   EXPECT_EQ(Number(PIDX_State), OPOS_S_IDLE);
   EXPECT_EQ(Text(PIDX_CheckHealthText), u"earlier");
   EXPECT_EQ(FrameCount(), frames);
+  EXPECT_TRUE(line->Taken().empty());
 }
 
 TEST_F(CheckHealthTest, InteractiveCheckWhoseDiagnosticsFailReportsTheFailure) {
@@ -97,9 +102,9 @@ TEST_F(CheckHealthTest, InteractiveCheckWhoseDiagnosticsFailReportsTheFailure) {
 TEST_F(CheckHealthTest, InteractiveCheckWithoutAPromptIsCancelled) {
   vp.platform().prompt = nullptr;
   OpenAndClaim();
-  const size_t frames = FrameCount();
+  DiagnosticsPass();
   EXPECT_EQ(Check(OPOS_CH_INTERACTIVE), OPOS_SUCCESS);
-  EXPECT_EQ(FrameCount(), frames);
+  EXPECT_TRUE(line->Taken().empty());
 }
 
 class CheckHealthLevelTest : public CheckHealthTest, public ::testing::WithParamInterface<int32_t> {};

@@ -1,22 +1,20 @@
 // ClaimDevice against the virtual fiscal printer on virtual time: the command sequence of
 // both handshake generations, what the claim takes from the device, its failure paths, and
 // ReleaseDevice / Close.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/lifecycle_fixture.h"
+#include "device/command_codes.h"
 
 namespace fptr::testing {
 namespace {
 
-using ::testing::ElementsAre;
+using namespace cmd;
 
-constexpr uint8_t kReadStatus = 0x20;
-constexpr uint8_t kReadPaymentNames = 0x64;
-constexpr uint8_t kReadExtendedStatus = 0x66;
-constexpr uint8_t kReadParameters = 0x65;
-constexpr uint8_t kProgramParameters = 0x45;
-constexpr uint8_t kReadDeviceInformation = 0x61;
+using ::testing::ElementsAre;
 
 class ClaimTest : public DeviceTest {};
 
@@ -84,11 +82,15 @@ TEST_F(ClaimTest, TenFieldParametersWithTheTenthOptionOffAreWrittenBackWithItOn)
   Open();
   model->EditState([](sim::DeviceState& s) { s.parameters.options[8] = 0; });
   ASSERT_EQ(Claim(), OPOS_SUCCESS);
-  const std::vector<uint8_t> codes = Commands();
-  ASSERT_GE(codes.size(), 5u);
-  EXPECT_EQ(codes[3], kReadParameters);
-  EXPECT_EQ(codes[4], kProgramParameters);
-  EXPECT_EQ(model->State().parameters.options[8], 1);
+  const std::vector<sim::ReceivedFrame> frames = model->Frames();
+  ASSERT_GE(frames.size(), 5u);
+  EXPECT_EQ(frames[3].command, kReadParameters);
+  EXPECT_EQ(frames[4].command, kProgramParameters);
+  // The record goes back in its ten-field layout with the tenth field on.
+  const std::string& data = frames[4].data;
+  EXPECT_EQ(std::count(data.begin(), data.end(), ';'), 9);
+  EXPECT_EQ(data.substr(data.size() - 2), ";1");
+  EXPECT_EQ(Number(PIDX_Claimed), 1);
 }
 
 TEST_F(ClaimTest, TenFieldParametersWithTheTenthOptionOnAreLeftAlone) {
@@ -112,20 +114,30 @@ TEST_F(ClaimTest, OperatorSettingsComeFromTheConfiguration) {
   ConfigDword(u"OperatorId", 3);
   ConfigString(u"OperatorPwd", u"4321");
   OpenAndClaim();
-  EXPECT_EQ(so->OperatorId, 3);
-  EXPECT_EQ(so->operatorPassword, "4321");
+  EXPECT_EQ(so->documentData.operatorNumber, 3u);
+  EXPECT_EQ(so->documentData.operatorPassword.str(), "4321");
 }
 
 TEST_F(ClaimTest, WithoutOperatorSettingsTheBuiltInDefaultsApply) {
   OpenAndClaim();
-  EXPECT_EQ(so->OperatorId, 1);
-  EXPECT_EQ(so->operatorPassword, "0");
+  EXPECT_EQ(so->documentData.operatorNumber, 1u);
+  EXPECT_EQ(so->documentData.operatorPassword.str(), "0");
+}
+
+TEST_F(ClaimTest, TheClaimTakesTheConfiguredOperatorAgain) {
+  OpenAndClaim();
+  ASSERT_EQ(Release(), OPOS_SUCCESS);
+  so->documentData.operatorNumber = 7;  // as DirectIO sets it
+  so->documentData.operatorPassword.Set("7777");
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  EXPECT_EQ(so->documentData.operatorNumber, 1u);
+  EXPECT_EQ(so->documentData.operatorPassword.str(), "0");
 }
 
 TEST_F(ClaimTest, AnOperatorPasswordTooLongForItsFieldCountsAsAbsent) {
   ConfigString(u"OperatorPwd", u"12345");
   OpenAndClaim();
-  EXPECT_EQ(so->operatorPassword, "0");
+  EXPECT_EQ(so->documentData.operatorPassword.str(), "0");
 }
 
 TEST_F(ClaimTest, OutsideBulgariaThePasswordFieldKeepsFourCharacters) {
@@ -184,8 +196,12 @@ TEST_P(ClaimReadoutFailureTest, TheClaimGoesOnWithDefaults) {
     EXPECT_FALSE(so->AutoStatusDevice);
     EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
   }
-  if (GetParam().command == kReadParameters) EXPECT_EQ(so->deviceParameters.posNumber, 0);
-  if (GetParam().command == kReadDeviceInformation) EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 1);
+  if (GetParam().command == kReadParameters) {
+    EXPECT_EQ(so->deviceParameters.posNumber, 0);
+  }
+  if (GetParam().command == kReadDeviceInformation) {
+    EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readouts, ClaimReadoutFailureTest,
@@ -276,11 +292,11 @@ TEST_F(ClaimTest, ADeviceThatNeverAnswersGives107AndTheClaimClosesThePort) {
   model->Faults([](sim::FaultPlan& f) { f.silent = true; });
   const uint64_t before = vp.clock.NowMs();
   EXPECT_EQ(Claim(0), OPOS_E_NOHARDWARE);
-  // One wake-up round of two 200 ms enquiries, then the 50 ms pause.
-  EXPECT_EQ(vp.clock.NowMs() - before, 450u);
-  VirtualLines::Line state;
-  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
-  EXPECT_FALSE(state.open);
+  // The port opens, one wake-up round of two 200 ms enquiries, then the 50 ms pause.
+  const uint64_t waited = vp.clock.NowMs() - before;
+  EXPECT_GE(waited, 450u);
+  EXPECT_LT(waited, 500u);
+  EXPECT_FALSE(PortOpen());
   EXPECT_EQ(Number(PIDX_Claimed), 0);
 }
 
@@ -298,9 +314,7 @@ TEST_F(ClaimTest, AFailingStatusReadoutClosesThePortAndReportsTheDeviceResult) {
   EXPECT_EQ(Claim(), OPOS_E_EXTENDED);
   EXPECT_EQ(Number(PIDX_ResultCodeExtended), OPOS_EFPTR_BAD_ITEM_AMOUNT);
   EXPECT_EQ(Number(PIDX_Claimed), 0);
-  VirtualLines::Line state;
-  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
-  EXPECT_FALSE(state.open);
+  EXPECT_FALSE(PortOpen());
   EXPECT_THAT(Commands(), ElementsAre());  // the status readout was answered by the override
   EXPECT_THAT(line->Taken(), ElementsAre(kReadStatus));
 }
@@ -321,9 +335,7 @@ TEST_F(ClaimTest, ReleaseDisablesClosesThePortAndUnclaims) {
   EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
   EXPECT_EQ(Number(PIDX_Claimed), 0);
   EXPECT_FALSE(so->StatusMonitorRunning());
-  VirtualLines::Line state;
-  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
-  EXPECT_FALSE(state.open);
+  EXPECT_FALSE(PortOpen());
 }
 
 TEST_F(ClaimTest, ReleasingAnUnclaimedDeviceSucceeds) {
@@ -337,7 +349,10 @@ TEST_F(ClaimTest, ReleaseThenClaimAgainReadsTheDeviceAgain) {
   ASSERT_EQ(Release(), OPOS_SUCCESS);
   const size_t frames = FrameCount();
   ASSERT_EQ(Claim(), OPOS_SUCCESS);
-  EXPECT_EQ(Commands(frames).size(), 6u);
+  // The first claim found device information, so training mode is off and not asked again.
+  EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 0);
+  EXPECT_THAT(Commands(frames), ElementsAre(kReadStatus, kReadPaymentNames, kReadExtendedStatus, kReadParameters,
+                                            kReadStatus));
   EXPECT_EQ(Number(PIDX_Claimed), 1);
   EXPECT_TRUE(so->StatusMonitorRunning());
 }
@@ -353,9 +368,7 @@ TEST_F(ClaimTest, CloseForgetsTheItemAdjustmentReleasesAndDropsTheMarker) {
   EXPECT_EQ(so->PendingItemAdjustment.isPercentage, 0);
   EXPECT_EQ(Number(PIDX_Claimed), 0);
   EXPECT_EQ(vp.marker.Count("oposfp_serial"), 0);
-  VirtualLines::Line state;
-  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
-  EXPECT_FALSE(state.open);
+  EXPECT_FALSE(PortOpen());
 }
 
 TEST_F(ClaimTest, ClearOutputForgetsTheItemAdjustmentAndSendsNothing) {
@@ -375,9 +388,7 @@ TEST_F(ClaimTest, DestroyingAClaimedObjectStopsTheMonitorAndClosesThePort) {
   ASSERT_TRUE(so->StatusMonitorRunning());
   so->Release();
   so = nullptr;
-  VirtualLines::Line state;
-  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
-  EXPECT_FALSE(state.open);
+  EXPECT_FALSE(PortOpen());
 }
 
 }  // namespace

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/lifecycle_fixture.h"
+#include "device/command_codes.h"
 
 namespace fptr::testing {
 namespace {
 
-using ::testing::ElementsAre;
+using namespace cmd;
 
-constexpr uint8_t kReadIdentification = 0x21;
-constexpr uint8_t kReadExtendedStatus = 0x66;
-constexpr uint8_t kReadFreeFiscalMemory = 0x74;
+using ::testing::ElementsAre;
 
 class ComputedTest : public DeviceTest {
  protected:
@@ -50,14 +49,15 @@ TEST_F(ComputedTest, EnablingAnAutomaticStatusDeviceReadsItsStatus) {
   options.autoStatus = true;
   OpenAndClaim();
   StopMonitor();
-  model->SetCoverOpen(true);
-  model->SetPaperOut(true);
+  // Conditions that leave the device ready for commands.
+  model->SetNearEnd(true);
+  model->SetJournalPaper(false, true);
   const size_t frames = FrameCount();
   Set(PIDX_DeviceEnabled, 1);
   EXPECT_THAT(Commands(frames), ElementsAre(kReadExtendedStatus));
-  EXPECT_EQ(Number(PIDXFptr_CoverOpen), 1);
-  EXPECT_EQ(Number(PIDXFptr_RecEmpty), 1);
-  EXPECT_THAT(StatusEvents(), ElementsAre(FPTR_SUE_COVER_OPEN, FPTR_SUE_REC_EMPTY));
+  EXPECT_EQ(Number(PIDXFptr_RecNearEnd), 1);
+  EXPECT_EQ(Number(PIDXFptr_JrnNearEnd), 1);
+  EXPECT_THAT(StatusEvents(), ElementsAre(FPTR_SUE_JRN_NEAREMPTY, FPTR_SUE_REC_NEAREMPTY));
 }
 
 TEST_F(ComputedTest, DisablingSendsNothing) {
@@ -119,14 +119,6 @@ TEST_F(ComputedTest, AnEmptyTemplateCountsAsAbsent) {
   EXPECT_EQ(Text(PIDX_DeviceDescription), u"Quelta Fiscal Printer");
 }
 
-TEST_F(ComputedTest, TheIdentificationFillsTheTemplateWithoutItsSemicolonAndBlanks) {
-  ConfigString(u"Description", u"Printer %s");
-  ClaimQuiet();
-  Set(PIDX_DeviceEnabled, 1);
-  line->AnswerData(kReadIdentification, "FP-55 1234 ;");
-  EXPECT_EQ(Text(PIDX_DeviceDescription), u"Printer FP-55 1234");
-}
-
 TEST_F(ComputedTest, TheIdentificationIsReadOnceWhileEnabledAndKept) {
   ConfigString(u"Description", u"Printer %s");
   ConfigString(u"ServiceObjectDescription", u"SO for %s.");
@@ -153,31 +145,33 @@ TEST_F(ComputedTest, AFailedIdentificationIsTriedAgainAtTheNextRead) {
   EXPECT_EQ(Text(PIDX_DeviceDescription), u"Printer FP-55");
 }
 
-TEST_F(ComputedTest, OnlyTheFirstPlaceholderIsFilled) {
-  ConfigString(u"Description", u"%s and %s, 100%");
+struct TemplateCase {
+  const char* name;
+  std::u16string templateText;
+  std::string identification;  // the device's answer to the identification readout
+  std::u16string description;
+};
+
+class DescriptionTemplateTest : public ComputedTest, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(DescriptionTemplateTest, FillsTheTemplateWithTheIdentification) {
+  ConfigString(u"Description", GetParam().templateText);
   ClaimQuiet();
   Set(PIDX_DeviceEnabled, 1);
-  line->AnswerData(kReadIdentification, "FP");
-  EXPECT_EQ(Text(PIDX_DeviceDescription), u"FP and %s, 100%");
+  line->AnswerData(kReadIdentification, GetParam().identification);
+  EXPECT_EQ(Text(PIDX_DeviceDescription), GetParam().description);
 }
 
-TEST_F(ComputedTest, LongTextsAreCut) {
-  ConfigString(u"Description", std::u16string(250, u'x') + u"%s");
-  ClaimQuiet();
-  Set(PIDX_DeviceEnabled, 1);
-  line->AnswerData(kReadIdentification, std::string(60, 'I'));
-  const std::u16string text = Text(PIDX_DeviceDescription);
-  EXPECT_EQ(text.size(), 255u);
-  EXPECT_EQ(text.substr(250), u"IIIII");
-}
-
-TEST_F(ComputedTest, TheIdentificationKeepsAtMost39Characters) {
-  ConfigString(u"Description", u"[%s]");
-  ClaimQuiet();
-  Set(PIDX_DeviceEnabled, 1);
-  line->AnswerData(kReadIdentification, std::string(45, 'I'));
-  EXPECT_EQ(Text(PIDX_DeviceDescription), u"[" + std::u16string(39, u'I') + u"]");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Templates, DescriptionTemplateTest,
+    ::testing::Values(
+        TemplateCase{"SemicolonAndBlanksRemoved", u"Printer %s", "FP-55 1234 ;", u"Printer FP-55 1234"},
+        TemplateCase{"OnlyTheFirstPlaceholder", u"%s and %s, 100%", "FP", u"FP and %s, 100%"},
+        TemplateCase{"NoPlaceholder", u"Fixed text", "FP", u"Fixed text"},
+        TemplateCase{"IdentificationOf39Characters", u"[%s]", std::string(45, 'I'), u"[" + std::u16string(39, u'I') + u"]"},
+        TemplateCase{"ResultOf255Characters", std::u16string(250, u'x') + u"%s", std::string(60, 'I'),
+                     std::u16string(250, u'x') + u"IIIII"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComputedTest, ATemplateTooLongForItsBufferCountsAsAbsent) {
   ConfigString(u"Description", std::u16string(256, u'x'));

@@ -160,6 +160,11 @@ class DeviceTest : public ::testing::Test {
     return codes;
   }
   size_t FrameCount() const { return model->Frames().size(); }
+  // Whether the service object holds COM1 open.
+  bool PortOpen() const {
+    VirtualLines::Line state;
+    return vp.lines.Inspect("/dev/ttyS0", &state) && state.open;
+  }
 
   // Ends the monitor of a claimed device (period 0) and waits until its thread is gone.
   void StopMonitor() {

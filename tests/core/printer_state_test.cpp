@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/lifecycle_fixture.h"
+#include "device/command_codes.h"
 
 namespace fptr::testing {
 namespace {
 
-constexpr uint8_t kReadStatus = 0x20;
-constexpr uint8_t kReadCurrentReceipt = 0x72;
+using namespace cmd;
 
 // A status answer with status bytes 1 and 2.
 std::string StatusAnswer(uint8_t status1, uint8_t status2) {

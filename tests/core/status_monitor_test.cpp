@@ -20,6 +20,12 @@ class MonitorTest : public DeviceTest {
   void LetRoundsPass(int rounds = 5) {
     std::this_thread::sleep_for(std::chrono::milliseconds(rounds * static_cast<int>(so->StatusPingPeriod.load())));
   }
+  // Switches a sensor of the device and waits for the event and the property it gives.
+  void ExpectReported(void (sim::DeviceModel::*sensor)(bool), bool on, int32_t event, int32_t pidx) {
+    (model.get()->*sensor)(on);
+    ASSERT_TRUE(WaitForStatus(event)) << "event " << event;
+    EXPECT_EQ(Number(pidx), on ? 1 : 0);
+  }
   size_t CountOf(int32_t value) {
     const std::vector<int32_t> events = StatusEvents();
     return static_cast<size_t>(std::count(events.begin(), events.end(), value));
@@ -35,13 +41,8 @@ TEST_P(PollingMonitorTest, ReportsReceiptPaperOutAndBack) {
   ASSERT_TRUE(so->StatusMonitorRunning());
   Set(PIDX_DeviceEnabled, 1);
 
-  model->SetPaperOut(true);
-  ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_EMPTY));
-  EXPECT_EQ(Number(PIDXFptr_RecEmpty), 1);
-
-  model->SetPaperOut(false);
-  ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_PAPEROK));
-  EXPECT_EQ(Number(PIDXFptr_RecEmpty), 0);
+  ExpectReported(&sim::DeviceModel::SetPaperOut, true, FPTR_SUE_REC_EMPTY, PIDXFptr_RecEmpty);
+  ExpectReported(&sim::DeviceModel::SetPaperOut, false, FPTR_SUE_REC_PAPEROK, PIDXFptr_RecEmpty);
   EXPECT_EQ(CountOf(FPTR_SUE_REC_EMPTY), 1u);
 }
 
@@ -75,19 +76,11 @@ TEST_F(MonitorTest, AutomaticStatusMonitorReportsCoverAndPaper) {
   OpenAndClaim();
   Set(PIDX_DeviceEnabled, 1);
 
-  model->SetCoverOpen(true);
-  ASSERT_TRUE(WaitForStatus(FPTR_SUE_COVER_OPEN));
-  EXPECT_EQ(Number(PIDXFptr_CoverOpen), 1);
-  model->SetCoverOpen(false);
-  ASSERT_TRUE(WaitForStatus(FPTR_SUE_COVER_OK));
-  EXPECT_EQ(Number(PIDXFptr_CoverOpen), 0);
-
-  model->SetPaperOut(true);
-  ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_EMPTY));
-  EXPECT_EQ(Number(PIDXFptr_RecEmpty), 1);
-  model->SetPaperOut(false);
-  ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_PAPEROK));
-  EXPECT_EQ(Number(PIDXFptr_RecEmpty), 0);
+  ExpectReported(&sim::DeviceModel::SetCoverOpen, true, FPTR_SUE_COVER_OPEN, PIDXFptr_CoverOpen);
+  ExpectReported(&sim::DeviceModel::SetCoverOpen, false, FPTR_SUE_COVER_OK, PIDXFptr_CoverOpen);
+  ExpectReported(&sim::DeviceModel::SetPaperOut, true, FPTR_SUE_REC_EMPTY, PIDXFptr_RecEmpty);
+  ExpectReported(&sim::DeviceModel::SetPaperOut, false, FPTR_SUE_REC_PAPEROK, PIDXFptr_RecEmpty);
+  ExpectReported(&sim::DeviceModel::SetNearEnd, true, FPTR_SUE_REC_NEAREMPTY, PIDXFptr_RecNearEnd);
 }
 
 TEST_F(MonitorTest, AutomaticStatusMonitorTakesASilentDeviceOfflineAndBack) {
@@ -164,9 +157,7 @@ TEST_F(MonitorTest, DestructionStopsAMonitorThatIsWorking) {
   ASSERT_TRUE(WaitForStatus(FPTR_SUE_COVER_OPEN));
   so->Release();  // joins the monitor thread
   so = nullptr;
-  VirtualLines::Line state;
-  ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
-  EXPECT_FALSE(state.open);
+  EXPECT_FALSE(PortOpen());
 }
 
 }  // namespace
