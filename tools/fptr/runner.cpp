@@ -9,6 +9,10 @@
 
 namespace fptr::tool {
 
+namespace {
+constexpr uint32_t kCompletionWaitMs = 5000;
+}  // namespace
+
 Host::Host(const Platform& base, Output& output)
     : platform_(base), output_(output), sink_(output), prompt_(output) {
   platform_.prompt = &prompt_;
@@ -27,6 +31,10 @@ void Host::Destroy() {
     so_ = nullptr;
     so->Release();
   }
+  // Completion tasks of asynchronous output keep the service object, and their events
+  // come to this host's sink: let them go out before the host moves on or goes away. Each
+  // task ends 100 ms after its call, so the bound is only a guard against a stuck one.
+  COPOSFiscalPrinter::WaitForOutputTasks(kCompletionWaitMs);
 }
 
 int32_t Host::Run(const ScriptLine& line, const std::string& source) {
