@@ -1,0 +1,158 @@
+// fptr run --json against fptr-sim on a pseudo-terminal: the host, the service object, the
+// POSIX serial port and the virtual printer as separate pieces, as a user runs them.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "subprocess.h"
+
+namespace fptr::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kBin = FPTR_BIN_DIR;
+
+class FptrAgainstSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("fptr-sim-test-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    sim_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Starts fptr-sim on folder/tty and waits for its ready line.
+  void StartSim(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {kBin + "/fptr-sim", "--link", Link(), "--paper", (folder_ / "paper.txt").string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    sim_ = std::make_unique<Child>(argv);
+    std::string line;
+    while (sim_->ReadLine(&line, 10000)) {
+      if (line.starts_with("fptr-sim: ready")) return;
+    }
+    FAIL() << "fptr-sim did not start: " << sim_->seen();
+  }
+
+  std::string Link() const { return (folder_ / "tty").string(); }
+
+  // The machine file for the device SIM on the simulator's link, with extra lines.
+  std::string Registry(const std::string& extra = "") {
+    const std::string path = (folder_ / "machine.reg").string();
+    std::ofstream(path) << "Windows Registry Editor Version 5.00\n\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\SIM]\n"
+                           "\"Port\"=\"" << Link() << "\"\n"
+                           "\"OperatorPwd\"=\"1\"\n"
+                        << extra;
+    return path;
+  }
+
+  // Runs the script with fptr run --json; the output lines as JSON objects. onLine sees each
+  // line while fptr runs.
+  Finished Run(const std::string& script, const std::string& registry, std::vector<Json>* lines,
+               const std::function<void(const std::string&)>& onLine = {}) {
+    Finished f = RunToEnd({kBin + "/fptr", "run", "--json", "--registry", registry, "--user-registry",
+                           (folder_ / "user.reg").string()},
+                          script, onLine);
+    std::istringstream in(f.out);
+    for (std::string line; std::getline(in, line);) {
+      lines->push_back(Json::parse(line, nullptr, false));
+      EXPECT_FALSE(lines->back().is_discarded()) << "not JSON: " << line;
+    }
+    return f;
+  }
+
+  static const Json* FindCall(const std::vector<Json>& lines, const std::string& name, size_t* index = nullptr) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].value("call", "") == name) {
+        if (index) *index = i;
+        return &lines[i];
+      }
+    }
+    return nullptr;
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<Child> sim_;
+};
+
+const char kOpenClaimEnable[] =
+    "OpenService FiscalPrinter SIM\n"
+    "ClaimDevice 3000\n"
+    "SetPropertyNumber PIDX_DeviceEnabled 1\n";
+
+TEST_F(FptrAgainstSim, OpensClaimsEnablesAndReleasesTheDevice) {
+  StartSim();
+  std::vector<Json> lines;
+  const Finished f = Run(std::string(kOpenClaimEnable) +
+                             "GetPropertyNumber PIDX_Claimed\n"
+                             "GetPropertyNumber PIDXFptr_PrinterState\n"
+                             "ReleaseDevice\n"
+                             "Close\n",
+                         Registry(), &lines);
+  EXPECT_EQ(f.status, 0) << f.err;
+  for (const char* call : {"OpenService", "ClaimDevice", "ReleaseDevice", "Close"}) {
+    const Json* line = FindCall(lines, call);
+    ASSERT_NE(line, nullptr) << call << " missing in\n" << f.out;
+    EXPECT_EQ((*line)["rc"], 0) << line->dump();
+    EXPECT_EQ((*line)["ResultCode"], 0) << line->dump();
+  }
+  const Json* claimed = FindCall(lines, "GetPropertyNumber");
+  ASSERT_NE(claimed, nullptr);
+  EXPECT_EQ((*claimed)["out"]["Number"], 1);
+  EXPECT_FALSE(claimed->contains("rc"));
+}
+
+TEST_F(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
+  const std::string control = (folder_ / "control").string();
+  StartSim({"--control", control});
+  std::vector<Json> lines;
+  // The paper runs out once the device is enabled, while the host sleeps.
+  const Finished f = Run(std::string(kOpenClaimEnable) + ".sleep 1500\nReleaseDevice\nClose\n",
+                         Registry("\"StatusPingPeriod\"=dword:00000064\n"), &lines, [&](const std::string& line) {
+                           if (line.starts_with("{\"call\":\"SetPropertyNumber\"")) std::ofstream(control) << "paper-out 1\n";
+                         });
+  EXPECT_EQ(f.status, 0) << f.err;
+  size_t enabled = 0, released = 0;
+  ASSERT_NE(FindCall(lines, "SetPropertyNumber", &enabled), nullptr) << f.out;
+  ASSERT_NE(FindCall(lines, "ReleaseDevice", &released), nullptr) << f.out;
+  // The monitor polls every 100 ms while the host sleeps: its event comes between the two calls.
+  bool seen = false;
+  for (size_t i = enabled + 1; i < released; ++i) {
+    if (lines[i] == Json::parse(R"({"event":"SOStatusUpdate","Data":24})")) seen = true;
+  }
+  EXPECT_TRUE(seen) << f.out;
+}
+
+TEST_F(FptrAgainstSim, ASyntaxErrorEndsTheRunWithStatusTwoAndFreesTheDevice) {
+  StartSim();
+  const std::string registry = Registry();
+  std::vector<Json> lines;
+  Finished f = Run("OpenService FiscalPrinter SIM\nClaimDevice 3000\nPrintRecItem \"Milk\n", registry, &lines);
+  EXPECT_EQ(f.status, 2);
+  EXPECT_EQ(f.err, "fptr: line 3: unterminated string (missing closing \")\n");
+  ASSERT_EQ(lines.size(), 2u) << f.out;
+  EXPECT_EQ(lines[1]["call"], "ClaimDevice");
+  EXPECT_EQ(lines[1]["rc"], 0) << f.out;
+
+  // The host released the service object on its way out, so the port is free again.
+  lines.clear();
+  f = Run("OpenService FiscalPrinter SIM\nClaimDevice 3000\nClose\n", registry, &lines);
+  EXPECT_EQ(f.status, 0) << f.err;
+  const Json* claim = FindCall(lines, "ClaimDevice");
+  ASSERT_NE(claim, nullptr) << f.out;
+  EXPECT_EQ((*claim)["rc"], 0) << f.out;
+}
+
+}  // namespace
+}  // namespace fptr::testing
