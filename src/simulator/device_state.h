@@ -28,7 +28,11 @@ DateTime FromSeconds(int64_t seconds);
 
 struct Operator {
   std::string name;
+  // The password as programmed; after loading a state file only its salted SHA-256 is
+  // known (password empty, passwordSalt and passwordHash set).
   std::string password;
+  std::string passwordSalt;
+  std::string passwordHash;
   // Turnover since the last operator report.
   Cents sales = 0;
   uint32_t receipts = 0;

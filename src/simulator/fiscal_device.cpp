@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "simulator/sha256.h"
 
 namespace fptr::sim {
 
@@ -172,9 +173,12 @@ uint8_t FiscalDevice::StateNibble(uint64_t nowMs) {
   return pstate::kOk;
 }
 
-bool FiscalDevice::PasswordOk(int op, std::string_view password) const {
+bool FiscalDevice::PasswordOk(int op, std::string_view password, size_t prefix) const {
   if (op < 1 || op > kOperators) return false;
-  return TrimRight(password) == TrimRight(state_.operators[static_cast<size_t>(op - 1)].password);
+  const Operator& o = state_.operators[static_cast<size_t>(op - 1)];
+  if (o.password.empty() && !o.passwordHash.empty())
+    return Sha256Hex(o.passwordSalt + TrimRight(password)) == o.passwordHash;
+  return TrimRight(password) == TrimRight(std::string_view(o.password).substr(0, prefix));
 }
 
 std::vector<uint8_t> FiscalDevice::StatusBytes(uint64_t nowMs) {

@@ -81,7 +81,9 @@ class FiscalDevice {
   uint8_t StateNibble(uint64_t nowMs);
   uint8_t Fail(uint8_t why) { return static_cast<uint8_t>((StateNibble(now_) << 4) | why); }
   static uint8_t FailAs(uint8_t nibble, uint8_t why) { return static_cast<uint8_t>((nibble << 4) | why); }
-  bool PasswordOk(int op, std::string_view password) const;
+  // The operator's password equals the given one (trailing blanks ignored); `prefix` limits
+  // the programmed password to its first characters (the cash command carries four).
+  bool PasswordOk(int op, std::string_view password, size_t prefix = std::string::npos) const;
 
   // Printing: paper, the document's copy and the journal.
   void PrintLine(const std::string& text);

@@ -1,6 +1,7 @@
 #pragma once
 // The paper: every line the device prints, in order. Thread-safe; a listener sees each line
-// as it is printed (fptr-sim writes them to its output).
+// as it is printed (fptr-sim writes them to its output). The listener runs inside the
+// device model's lock: it must not call the model.
 #include <functional>
 #include <mutex>
 #include <string>

@@ -67,6 +67,8 @@ Reply FiscalDevice::ProgramOperator(std::string_view data) {
     const std::string p = TrimRight(password.substr(0, 4));
     if (p.empty()) return ShortReply(Fail(reason::kSyntax));
     o.password = p;
+    o.passwordSalt.clear();
+    o.passwordHash.clear();
   }
   return ShortReply(0);
 }

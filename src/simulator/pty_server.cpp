@@ -1,5 +1,7 @@
 #include "simulator/pty_server.h"
 
+#ifndef _WIN32  // pseudo-terminals exist on POSIX hosts only
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -201,3 +203,5 @@ bool PtyServer::ApplyControl(DeviceModel& model, const std::string& line, std::s
 }
 
 }  // namespace fptr::sim
+
+#endif  // _WIN32

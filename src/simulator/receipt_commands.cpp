@@ -320,8 +320,7 @@ Reply FiscalDevice::CashInOut(std::string_view data) {
   if (f.size() < 4 || !ParseUnsigned(f[0], &op) || op < 1 || op > 9 || !ParseUnsigned(f[2], &currency) ||
       currency > 9 || !ParseAmount(f[3], &amount))
     return ShortReply(Fail(reason::kSyntax));
-  const std::string stored = state_.operators[op - 1].password.substr(0, 4);
-  if (TrimRight(f[1]) != TrimRight(stored)) return ShortReply(FailAs(pstate::kWrongPassword, reason::kIllegal));
+  if (!PasswordOk(static_cast<int>(op), f[1], 4)) return ShortReply(FailAs(pstate::kWrongPassword, reason::kIllegal));
   if (amount == 0) return ShortReply(Fail(reason::kZero));
   if (amount > kMaxReceiptTotal || amount < -kMaxReceiptTotal ||
       state_.cashInDrawer + amount > kMaxDrawer || state_.cashInDrawer + amount < -kMaxDrawer)

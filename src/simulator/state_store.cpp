@@ -4,13 +4,22 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "simulator/device_model.h"
+#include "simulator/sha256.h"
 
 namespace fptr::sim {
 
 namespace {
 using nlohmann::json;
+
+std::string NewSalt() {
+  std::random_device random;
+  char salt[17];
+  std::snprintf(salt, sizeof salt, "%08x%08x", random(), random());
+  return salt;
+}
 
 json DateJson(const DateTime& t) { return json::array({t.year, t.month, t.day, t.hour, t.minute, t.second}); }
 
@@ -67,8 +76,16 @@ json ToJson(const DeviceState& s) {
   j["format"] = "fptr-sim state 1";
   j["lines"] = s.lines;
   json ops = json::array();
-  for (const Operator& o : s.operators)
-    ops.push_back({{"name", o.name}, {"password", o.password}, {"sales", o.sales}, {"receipts", o.receipts}});
+  for (const Operator& o : s.operators) {
+    // Passwords are kept as a salted SHA-256, never in the clear.
+    std::string salt = o.passwordSalt, hash = o.passwordHash;
+    if (!o.password.empty()) {
+      salt = NewSalt();
+      hash = Sha256Hex(salt + TrimRight(o.password));
+    }
+    ops.push_back({{"name", o.name}, {"passwordSalt", salt}, {"passwordHash", hash}, {"sales", o.sales},
+                   {"receipts", o.receipts}});
+  }
   j["operators"] = ops;
   j["vatRates"] = s.vatRates;
   j["paymentNames"] = s.paymentNames;
@@ -126,7 +143,13 @@ void FromJson(const json& j, DeviceState* s) {
     for (size_t i = 0; i < s->operators.size() && i < ops.size(); ++i) {
       Operator& o = s->operators[i];
       o.name = ops[i].value("name", o.name);
-      o.password = ops[i].value("password", o.password);
+      if (ops[i].contains("passwordHash")) {
+        o.password.clear();
+        o.passwordSalt = ops[i].value("passwordSalt", std::string());
+        o.passwordHash = ops[i].value("passwordHash", std::string());
+      } else {
+        o.password = ops[i].value("password", o.password);  // a hand-written file
+      }
       o.sales = ops[i].value("sales", Cents{0});
       o.receipts = ops[i].value("receipts", 0u);
     }
