@@ -330,6 +330,19 @@ class COPOSFiscalPrinter {
 
   // ---- fiscal ----------------------------------------------------------------------------
 
+ public:
+  // Data queries and device setup (fiscal/data_queries.cpp, fiscal/device_setup.cpp).
+  // The VAT-rate cache: the rates in percent of VAT groups 1 to 8 as the device reported
+  // them (-1: group not in use), read once by EnsureVatRates and again only after a
+  // successful SetVatTable; SetVatValue edits it.
+  double VatRateTable[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t vatRatesLoaded = 0;
+  // Reads the VAT rates into the cache when not loaded yet (NumVatRates := the rates in
+  // use); returns vatRatesLoaded.
+  int32_t EnsureVatRates();
+  // The answer layout of the protocol object from Country: 1 for "RO" and "MD", else 0.
+  void SetCountryLayout();
+ private:
   // ---- dataservices ----------------------------------------------------------------------
  public:
   // Values set through DirectIO for the next documents; they live as long as the object.

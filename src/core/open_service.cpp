@@ -84,6 +84,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // 7 to 9. Country and the rules that follow from it.
   if (!ReadRegistryString(u"Country", 6, &Country) || Country.empty()) Country = u"BG";
+  SetCountryLayout();  // "RO" and "MD" answers are read with their layouts from the claim on
   SetPropertyNumber(PIDXFptr_NumHeaderLines, 7);
   SetPropertyNumber(PIDXFptr_NumTrailerLines, 1);
   if (IsCountry(u"BG")) {
