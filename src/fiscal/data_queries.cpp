@@ -5,6 +5,7 @@
 // Amounts are returned as "%8.2f" texts and counts as "%5i" texts; device texts are
 // converted from the device code page.
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/fiscal_printer.h"
@@ -62,8 +63,11 @@ int32_t ScaledRate(double rate, int32_t optArgs) {
   if (optArgs == 1) scale = 10;
   if (optArgs == 2) scale = 100;
   if (optArgs == 3) scale = 1000;
-  const double scaled = rate * scale;
-  return static_cast<int32_t>(std::trunc(scaled + std::copysign(1e-6, scaled)));
+  const double scaled = std::trunc(rate * scale + std::copysign(1e-6, rate));
+  // A rate no device holds must not overflow the 32-bit result.
+  if (!(scaled > -2147483648.0)) return INT32_MIN;
+  if (!(scaled < 2147483647.0)) return INT32_MAX;
+  return static_cast<int32_t>(scaled);
 }
 
 }  // namespace
