@@ -329,6 +329,44 @@ class COPOSFiscalPrinter {
  private:
 
   // ---- fiscal ----------------------------------------------------------------------------
+ public:
+  // Receipt flow (fiscal/receipt_flow.cpp, fiscal/text_lines.cpp).
+  // Prints a text as device text lines (print-text command per line); 0, or the result of
+  // the first line that failed.
+  int32_t PrintTextBlock(const std::u16string& text);
+  // Print PreLine / PostLine when CapPostPreLine allows it, then empty the property.
+  void PrintPreLine();
+  void PrintPostLine();
+  // Empties PostLine without printing it (the failure paths of the line methods).
+  void DropPostLine();
+  // The end-of-receipt command ')' after a closed receipt, when DeviceParameters ask for it.
+  void SendEndOfReceiptCommand();
+  // A device result mapped to the OPOS codes and finished through CompleteOutput.
+  void CompleteDeviceOutput(int32_t* pRC, int32_t result);
+  // The operator the receipt commands are sent with.
+  uint32_t ReceiptOperatorNumber() const;
+  std::string ReceiptOperatorPassword() const;
+
+  // Item lines (fiscal/item_lines.cpp, fiscal/item_text.cpp).
+  // VatInfo -> VAT group 0..8, or -1 for a VatInfo no group stands for ("BG": low four bits 0
+  // but VatInfo not 0).
+  int32_t MapVatInfo(int32_t VatInfo) const;
+  // The device text of an item line: the description cut so that "/unit" fits in
+  // DescriptionLength characters (the unit itself is cut when it alone is too long).
+  std::string BuildItemText(const std::u16string& Description, const std::u16string& UnitName);
+  // The item number a description carries after ItemCodePrefix: 0 without a prefix
+  // configured, -1 when the description does not carry one (or an unknown bar code).
+  int32_t ItemCodeLookup(const std::u16string& Description);
+  // The shared body of the item voids and line refunds; price is a CY value.
+  void VoidItemLine(const std::u16string& UnitName, const std::u16string& Description, int32_t VatInfo,
+                    int32_t Quantity, int64_t price, int32_t* pRC);
+
+  // Totals and payments (fiscal/totals_payments.cpp).
+  // Payment type 0..6 whose device name equals the text (ASCII case ignored), or 255.
+  uint32_t MatchPaymentName(const std::u16string& text);
+  // The payment command for type k and amount x with the configured change type.
+  int32_t MakePayment(uint32_t k, double x);
+ private:
 
  public:
   // Data queries and device setup (fiscal/data_queries.cpp, fiscal/device_setup.cpp).

@@ -1,0 +1,280 @@
+// Item lines: one sale command per line (programmed item, department or free text), the
+// item adjustment stored for the next line, item voids and line refunds.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/fiscal_printer.h"
+#include "device/device_result.h"
+#include "fiscal/fiscal_codes.h"
+
+namespace fptr {
+
+namespace {
+
+constexpr int32_t kHighestItemNumber = 99999;
+
+// Quantity of a line: the interface value scaled by QuantityDecimalPlaces; 0 sells one.
+double LineQuantity(int32_t quantity, int32_t decimalPlaces) {
+  if (quantity == 0) return 1;
+  double q = quantity;
+  for (int32_t i = 0; i < decimalPlaces; ++i) q /= 10;
+  return q;
+}
+
+double Scale(int32_t decimalPlaces) {
+  double s = 1;
+  for (int32_t i = 0; i < decimalPlaces; ++i) s *= 10;
+  return s;
+}
+
+// The two values every sale command takes from the stored adjustment.
+struct LineAdjustment {
+  double value = 0;
+  int32_t isAmount = 1;  // 0 only for a nonzero percentage
+};
+
+LineAdjustment AdjustmentOf(const COPOSFiscalPrinter::ItemAdjustment& pending) {
+  LineAdjustment a;
+  a.value = pending.value;
+  a.isAmount = (pending.value == 0 || pending.isPercentage == 0) ? 1 : 0;
+  return a;
+}
+
+// The log text of a programmed-item line: "Item n, Qty q[, Price p][, Discount d[%]]".
+std::string ProgrammedItemLog(int32_t n, double qty, double unitPrice, const LineAdjustment& a) {
+  char text[160];
+  int len = std::snprintf(text, sizeof text, "Item %d, Qty %.3lf", n, qty);
+  auto append = [&](const char* format, double value) {
+    if (len >= 0 && static_cast<size_t>(len) < sizeof text)
+      len += std::snprintf(text + len, sizeof text - static_cast<size_t>(len), format, value);
+  };
+  if (unitPrice != 0) append(", Price %.02lf", std::fabs(unitPrice));
+  if (a.isAmount == 1 && a.value != 0) append(", Discount %.2lf", a.value);
+  if (a.isAmount == 0) append(", Discount %.2lf%%", a.value);
+  return text;
+}
+
+// The department a negative VatInfo names.
+uint32_t DepartmentOf(int32_t vatInfo) { return static_cast<uint32_t>(-static_cast<int64_t>(vatInfo)); }
+
+}  // namespace
+
+int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int64_t Price, int32_t Quantity,
+                                         int32_t VatInfo, int64_t UnitPrice, const std::u16string& UnitName,
+                                         int32_t* pRC) {
+  if (pRC) *pRC = OPOS_SUCCESS;
+  if (PropertyNumber(PIDX_DeviceEnabled) == 0) {
+    ReportError(pRC, OPOS_E_DISABLED);
+    return 0;
+  }
+  if (PropertyNumber(PIDXFptr_PrinterState) != FPTR_PS_FISCAL_RECEIPT) {
+    ReportExtendedError(pRC, OPOS_EFPTR_WRONG_STATE);
+    return 0;
+  }
+  const int32_t vat = PropertyNumber(PIDXFptr_CapHasVatTable) != 0 ? MapVatInfo(VatInfo) : 1;
+  double unitPrice = static_cast<double>(UnitPrice) / 10000;
+  if (unitPrice > -0.01 && unitPrice < 0.01) unitPrice = 0;
+  const double qty = LineQuantity(Quantity, PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
+  if (unitPrice == 0) unitPrice = (static_cast<double>(Price) / 10000) / qty;
+
+  const std::string text = BuildItemText(Description, UnitName);
+  PrintPreLine();
+  const LineAdjustment adjustment = AdjustmentOf(PendingItemAdjustment);
+
+  auto fail = [&](int32_t e) {
+    // After a paper-out, or a result of the service object itself, the adjustment stays for
+    // the repeated line.
+    if (e < 256 && (e >> 4) != 1) PendingItemAdjustment = ItemAdjustment();
+    DropPostLine();
+    CompleteDeviceOutput(pRC, e);
+    return 0;
+  };
+
+  const int32_t n = ItemCodeLookup(Description);
+  if (n >= 1 && n <= kHighestItemNumber) {
+    const uint32_t item = static_cast<uint32_t>(n);
+    const int32_t r = unitPrice > 0
+                          ? fp.SellProgrammedItem(item, false, qty, adjustment.value, adjustment.isAmount, unitPrice)
+                          : fp.SellProgrammedItem(item, false, qty, adjustment.value, adjustment.isAmount);
+    if (r != kResultOk) return fail(r);
+    LogOperation("PrintRecItem\t%s", ProgrammedItemLog(n, qty, unitPrice, adjustment).c_str());
+  } else {
+    int32_t r = kResultOk;
+    if (VatInfo < 0) {
+      r = fp.SellDepartmentItem(text, DepartmentOf(VatInfo), adjustment.isAmount != 0, unitPrice, qty,
+                                adjustment.value);
+    } else {
+      if (vat < 0) {
+        // No VAT group stands for this VatInfo: refused before anything is sent.
+        DropPostLine();
+        CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
+        return 0;
+      }
+      r = fp.SellItem(text, vat, adjustment.isAmount != 0, unitPrice, qty, adjustment.value);
+    }
+    if (r != kResultOk) return fail(r);
+    LogOperation("PrintRecItem\tItem %s,%s Qty %.3lf, Price %.2lf, VatInfo %lf", text.c_str(),
+                 VatInfo < 0 ? "(dept)" : "(free)", qty, unitPrice, static_cast<double>(VatInfo));
+  }
+  PrintPostLine();
+  PendingItemAdjustment = ItemAdjustment();
+  CompleteOutput(pRC, OPOS_SUCCESS, 0);
+  return 0;
+}
+
+void COPOSFiscalPrinter::VoidItemLine(const std::u16string& UnitName, const std::u16string& Description,
+                                      int32_t VatInfo, int32_t Quantity, int64_t price, int32_t* pRC) {
+  if (pRC) *pRC = OPOS_SUCCESS;
+  if (PropertyNumber(PIDX_DeviceEnabled) == 0) {
+    ReportError(pRC, OPOS_E_DISABLED);
+    return;
+  }
+  const std::string text = BuildItemText(Description, UnitName);
+  double p = std::fabs(static_cast<double>(price) / 10000);
+  if (p < 0.01) p = 0;
+  const int32_t vat = PropertyNumber(PIDXFptr_CapHasVatTable) != 0 ? MapVatInfo(VatInfo) : 1;
+  const double qty = LineQuantity(Quantity, PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
+  PrintPreLine();
+  const LineAdjustment adjustment = AdjustmentOf(PendingItemAdjustment);
+
+  auto fail = [&](int32_t e) {
+    DropPostLine();
+    CompleteDeviceOutput(pRC, e);
+  };
+
+  const int32_t n = ItemCodeLookup(Description);
+  if (n >= 1 && n <= kHighestItemNumber) {
+    const uint32_t item = static_cast<uint32_t>(n);
+    const int32_t r = p != 0 ? fp.SellProgrammedItem(item, true, qty, adjustment.value, adjustment.isAmount, p)
+                             : fp.SellProgrammedItem(item, true, qty, adjustment.value, adjustment.isAmount);
+    if (r != kResultOk) return fail(r);
+    LogOperation("PrintRecItemVoid\t%s", ProgrammedItemLog(n, qty, p, adjustment).c_str());
+  } else {
+    int32_t r = kResultOk;
+    if (VatInfo < 0) {
+      r = fp.SellDepartmentItem(text, DepartmentOf(VatInfo), adjustment.isAmount != 0, -p, qty, adjustment.value);
+    } else {
+      if (vat < 0) {
+        DropPostLine();
+        CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
+        return;
+      }
+      r = fp.SellItem(text, vat, adjustment.isAmount != 0, -p, qty, adjustment.value);
+    }
+    if (r != kResultOk) return fail(r);
+    LogOperation("PrintRecItemVoid\tItem %s,%s Qty %.3lf, Price %.2lf", text.c_str(), "", qty, p);
+  }
+  PrintPostLine();
+  CompleteOutput(pRC, OPOS_SUCCESS, 0);
+}
+
+int32_t COPOSFiscalPrinter::PrintRecItemVoid(const std::u16string& Description, int64_t Price, int32_t Quantity,
+                                             int32_t VatInfo, int64_t UnitPrice, const std::u16string& UnitName,
+                                             int32_t* pRC) {
+  if (PropertyNumber(PIDXFptr_PrinterState) != FPTR_PS_FISCAL_RECEIPT) {
+    ReportExtendedError(pRC, OPOS_EFPTR_WRONG_STATE);
+    return 0;
+  }
+  int64_t unitPrice = UnitPrice;
+  if (unitPrice == 0) {
+    const double qty = LineQuantity(Quantity, PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
+    unitPrice = static_cast<int64_t>(std::trunc(static_cast<double>(Price) / qty));
+  }
+  VoidItemLine(UnitName, Description, VatInfo, Quantity, unitPrice, pRC);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecVoidItem(const std::u16string& Description, int64_t Amount, int32_t Quantity,
+                                             int32_t AdjustmentType, int64_t Adjustment, int32_t VatInfo,
+                                             int32_t* pRC) {
+  (void)AdjustmentType; (void)Adjustment;
+  VoidItemLine(u"", Description, VatInfo, Quantity, Amount, pRC);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecRefund(const std::u16string& Description, int64_t Amount, int32_t VatInfo,
+                                           int32_t* pRC) {
+  const double one = Scale(PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
+  VoidItemLine(u"", Description, VatInfo, static_cast<int32_t>(one), Amount, pRC);
+  return 0;
+}
+
+namespace {
+
+void StoreItemAdjustment(COPOSFiscalPrinter& so, int32_t type, int64_t amount, int32_t* pRC) {
+  so.PendingItemAdjustment = COPOSFiscalPrinter::ItemAdjustment();
+  double value = 0;
+  bool percentage = false;
+  if (!DecodeAdjustment(type, static_cast<double>(amount) / 10000, &value, &percentage)) {
+    so.CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_ITEM_QUANTITY);
+    return;
+  }
+  so.PendingItemAdjustment.isPercentage = percentage ? 1 : 0;
+  so.PendingItemAdjustment.value = value;
+  if (so.PropertyNumber(PIDXFptr_CapAmountAdjustment) != 0 || percentage) {
+    so.CompleteOutput(pRC, OPOS_SUCCESS, 0);
+  } else {
+    so.PendingItemAdjustment = COPOSFiscalPrinter::ItemAdjustment();
+    so.CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  }
+}
+
+}  // namespace
+
+int32_t COPOSFiscalPrinter::PrintRecItemAdjustment(int32_t AdjustmentType, const std::u16string& Description,
+                                                   int64_t Amount, int32_t VatInfo, int32_t* pRC) {
+  (void)Description; (void)VatInfo;
+  StoreItemAdjustment(*this, AdjustmentType, Amount, pRC);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecItemAdjustmentVoid(int32_t AdjustmentType, const std::u16string& Description,
+                                                       int64_t Amount, int32_t VatInfo, int32_t* pRC) {
+  (void)Description; (void)VatInfo;
+  StoreItemAdjustment(*this, AdjustmentType, Amount, pRC);
+  return 0;
+}
+
+// ---- item methods this device does not offer ------------------------------------------------
+
+int32_t COPOSFiscalPrinter::PrintRecItemRefund(const std::u16string&, int64_t, int32_t, int32_t, int64_t,
+                                               const std::u16string&, int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecItemRefundVoid(const std::u16string&, int64_t, int32_t, int32_t, int64_t,
+                                                   const std::u16string&, int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecItemFuel(const std::u16string&, int64_t, int32_t, int32_t, int64_t,
+                                             const std::u16string&, int64_t, const std::u16string&, int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecItemFuelVoid(const std::u16string&, int64_t, int32_t, int64_t, int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecPackageAdjustment(int32_t, const std::u16string&, const std::u16string&,
+                                                      int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecPackageAdjustVoid(int32_t, const std::u16string&, int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+int32_t COPOSFiscalPrinter::PrintRecRefundVoid(const std::u16string&, int64_t, int32_t, int32_t* pRC) {
+  CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+  return 0;
+}
+
+}  // namespace fptr

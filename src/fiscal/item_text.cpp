@@ -1,0 +1,81 @@
+// What an item line is made of before it is sold: its VAT group, its printed text with the
+// unit, and the item number its description may carry behind the item-code prefix.
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "core/fiscal_printer.h"
+#include "core/text_encoding.h"
+#include "fiscal/fiscal_text.h"
+
+namespace fptr {
+
+namespace {
+
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool EqualIgnoringAsciiCase(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+// The leading decimal number of a text: optional sign, then digits up to the first other
+// character; 0 when there are none. Values beyond the 32-bit range stay at its ends.
+int32_t LeadingNumber(const std::u16string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > INT32_MAX) value = static_cast<int64_t>(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t COPOSFiscalPrinter::MapVatInfo(int32_t VatInfo) const {
+  int32_t group = VatInfo & 0x0F;
+  if (IsCountry(u"BG")) {
+    // VAT IDs count from 1 here: an ID whose low four bits are 0 names no group.
+    if (VatInfo != 0 && group == 0) return -1;
+    group -= 1;
+  }
+  if (VatInfo == 0 || group > 8) return 1;
+  return group;
+}
+
+std::string COPOSFiscalPrinter::BuildItemText(const std::u16string& Description, const std::u16string& UnitName) {
+  const std::string unit = DeviceText255(UnitName);
+  std::string suffix = unit.empty() ? std::string() : "/" + unit;
+  const std::string description = DeviceText255(Description);
+  const size_t limit = static_cast<size_t>(std::max<int32_t>(0, PropertyNumber(PIDXFptr_DescriptionLength)));
+  // A unit longer than the whole text can hold is cut; the description then has no room.
+  if (suffix.size() > limit) suffix.resize(limit);
+  const size_t n = std::min(limit, description.size() + suffix.size());
+  return description.substr(0, n - suffix.size()) + suffix;
+}
+
+int32_t COPOSFiscalPrinter::ItemCodeLookup(const std::u16string& Description) {
+  if (ItemCodePrefix.empty()) return 0;
+  if (Description.compare(0, ItemCodePrefix.size(), ItemCodePrefix) != 0 || Description.size() < ItemCodePrefix.size())
+    return -1;
+  std::u16string rest = Description.substr(ItemCodePrefix.size());
+  if (rest.empty()) return -1;
+  if (rest.size() < 7 || rest.size() > 13) return LeadingNumber(rest);
+
+  // A bar code: without its check digit when it has one (EAN-8, EAN-13).
+  if (rest.size() == 8 || rest.size() == 13) rest.pop_back();
+  for (int32_t i = 0; i < ItemIndex::kCapacity; ++i) {
+    const std::string_view code = itemIndex.Code(i);
+    if (code.empty()) continue;
+    if (EqualIgnoringAsciiCase(FromDeviceText(code.data(), code.size()), rest)) return i + 1;
+  }
+  return -1;
+}
+
+}  // namespace fptr
