@@ -58,6 +58,26 @@ std::string ProgrammedItemLog(int32_t n, double qty, double unitPrice, const Lin
 // The department a negative VatInfo names.
 uint32_t DepartmentOf(int32_t vatInfo) { return static_cast<uint32_t>(-static_cast<int64_t>(vatInfo)); }
 
+bool IsItemNumber(int32_t n) { return n >= 1 && n <= kHighestItemNumber; }
+
+// SendSale's answer when no VAT group stands for the line's VatInfo (nothing is sent).
+constexpr int32_t kNoVatGroup = -1;
+
+// The one sale command of a line: the programmed item n (priced when price > 0, void sign
+// for a void), or the text in the department of a negative VatInfo, or the text in VAT
+// group vat.
+int32_t SendSale(CVornFP& fp, const std::string& text, int32_t n, int32_t vatInfo, int32_t vat, bool isVoid,
+                 double price, double qty, const LineAdjustment& a) {
+  if (IsItemNumber(n)) {
+    const uint32_t item = static_cast<uint32_t>(n);
+    return price > 0 ? fp.SellProgrammedItem(item, isVoid, qty, a.value, a.isAmount, price)
+                     : fp.SellProgrammedItem(item, isVoid, qty, a.value, a.isAmount);
+  }
+  if (vatInfo < 0) return fp.SellDepartmentItem(text, DepartmentOf(vatInfo), a.isAmount != 0, price, qty, a.value);
+  if (vat < 0) return kNoVatGroup;
+  return fp.SellItem(text, vat, a.isAmount != 0, price, qty, a.value);
+}
+
 }  // namespace
 
 int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int64_t Price, int32_t Quantity,
@@ -92,28 +112,16 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
   };
 
   const int32_t n = ItemCodeLookup(Description);
-  if (n >= 1 && n <= kHighestItemNumber) {
-    const uint32_t item = static_cast<uint32_t>(n);
-    const int32_t r = unitPrice > 0
-                          ? fp.SellProgrammedItem(item, false, qty, adjustment.value, adjustment.isAmount, unitPrice)
-                          : fp.SellProgrammedItem(item, false, qty, adjustment.value, adjustment.isAmount);
-    if (r != kResultOk) return fail(r);
+  const int32_t r = SendSale(fp, text, n, VatInfo, vat, false, unitPrice, qty, adjustment);
+  if (r == kNoVatGroup) {
+    DropPostLine();
+    CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
+    return 0;
+  }
+  if (r != kResultOk) return fail(r);
+  if (IsItemNumber(n)) {
     LogOperation("PrintRecItem\t%s", ProgrammedItemLog(n, qty, unitPrice, adjustment).c_str());
   } else {
-    int32_t r = kResultOk;
-    if (VatInfo < 0) {
-      r = fp.SellDepartmentItem(text, DepartmentOf(VatInfo), adjustment.isAmount != 0, unitPrice, qty,
-                                adjustment.value);
-    } else {
-      if (vat < 0) {
-        // No VAT group stands for this VatInfo: refused before anything is sent.
-        DropPostLine();
-        CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
-        return 0;
-      }
-      r = fp.SellItem(text, vat, adjustment.isAmount != 0, unitPrice, qty, adjustment.value);
-    }
-    if (r != kResultOk) return fail(r);
     LogOperation("PrintRecItem\tItem %s,%s Qty %.3lf, Price %.2lf, VatInfo %lf", text.c_str(),
                  VatInfo < 0 ? "(dept)" : "(free)", qty, unitPrice, static_cast<double>(VatInfo));
   }
@@ -144,25 +152,16 @@ void COPOSFiscalPrinter::VoidItemLine(const std::u16string& UnitName, const std:
   };
 
   const int32_t n = ItemCodeLookup(Description);
-  if (n >= 1 && n <= kHighestItemNumber) {
-    const uint32_t item = static_cast<uint32_t>(n);
-    const int32_t r = p != 0 ? fp.SellProgrammedItem(item, true, qty, adjustment.value, adjustment.isAmount, p)
-                             : fp.SellProgrammedItem(item, true, qty, adjustment.value, adjustment.isAmount);
-    if (r != kResultOk) return fail(r);
+  const int32_t r = SendSale(fp, text, n, VatInfo, vat, true, IsItemNumber(n) ? p : -p, qty, adjustment);
+  if (r == kNoVatGroup) {
+    DropPostLine();
+    CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
+    return;
+  }
+  if (r != kResultOk) return fail(r);
+  if (IsItemNumber(n)) {
     LogOperation("PrintRecItemVoid\t%s", ProgrammedItemLog(n, qty, p, adjustment).c_str());
   } else {
-    int32_t r = kResultOk;
-    if (VatInfo < 0) {
-      r = fp.SellDepartmentItem(text, DepartmentOf(VatInfo), adjustment.isAmount != 0, -p, qty, adjustment.value);
-    } else {
-      if (vat < 0) {
-        DropPostLine();
-        CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
-        return;
-      }
-      r = fp.SellItem(text, vat, adjustment.isAmount != 0, -p, qty, adjustment.value);
-    }
-    if (r != kResultOk) return fail(r);
     LogOperation("PrintRecItemVoid\tItem %s,%s Qty %.3lf, Price %.2lf", text.c_str(), "", qty, p);
   }
   PrintPostLine();

@@ -33,6 +33,14 @@ class ItemTest : public EnabledDeviceTest {
     so->PrintRecItemAdjustment(type, u"", amount, 0, &rc);
     return rc;
   }
+  // An item the device holds in VAT group '1'.
+  void Program(uint32_t number, const char* name, sim::Cents price) {
+    model->EditState([&](sim::DeviceState& s) {
+      s.items[number].name = name;
+      s.items[number].price = price;
+      s.items[number].taxGroup = '1';
+    });
+  }
   // Writes a PC item file and builds the item index from it.
   void ItemFile(const std::string& lines) {
     path_ = TempPath("items");
@@ -217,11 +225,7 @@ TEST_F(ItemTest, NegativeVatInfoSellsInTheDepartment) {
 }
 
 TEST_F(PrefixTest, ItemNumberSellsTheProgrammedItemPlainOrPriced) {
-  model->EditState([](sim::DeviceState& s) {
-    s.items[15].name = "Milk";
-    s.items[15].price = 240;
-    s.items[15].taxGroup = '1';
-  });
+  Program(15, "Milk", 240);
   OpenSale();
   ASSERT_EQ(Item(u"##15", 0, 2000, 1), OPOS_SUCCESS);
   EXPECT_EQ(Sent(), (std::vector<SentFrame>{{'2', "+00015*000002.000"}}));
@@ -240,11 +244,7 @@ TEST_F(PrefixTest, PrefixWithLettersSellsTheWholeDescriptionAsFreeText) {
 }
 
 TEST_F(PrefixTest, BarCodeFromTheItemFileSellsItsItem) {
-  model->EditState([](sim::DeviceState& s) {
-    s.items[2].name = "Bread";
-    s.items[2].price = 120;
-    s.items[2].taxGroup = '1';
-  });
+  Program(2, "Bread", 120);
   ItemFile("1\tMilk\t2.40\t1\t3800123456780\n2\tBread\t1.20\t1\t4000000000017\n");
   OpenSale();
   ASSERT_EQ(Item(u"##4000000000016", 0, 1000, 1), OPOS_SUCCESS);  // check digit differs, code matches
@@ -290,11 +290,7 @@ TEST_F(ItemTest, PercentageAdjustmentGoesWithTheNextLineOnly) {
 }
 
 TEST_F(PrefixTest, AmountAdjustmentOnAProgrammedItemIsLogged) {
-  model->EditState([](sim::DeviceState& s) {
-    s.items[7].name = "Cheese";
-    s.items[7].price = 500;
-    s.items[7].taxGroup = '1';
-  });
+  Program(7, "Cheese", 500);
   OpenSale();
   ASSERT_EQ(Adjust(2, 5000), OPOS_SUCCESS);  // 0.50 surcharge
   ASSERT_EQ(Item(u"##7", 0, 1000, 1), OPOS_SUCCESS);
@@ -397,11 +393,7 @@ TEST_F(ItemTest, ItemVoidTruncatesTheUnitPriceToAWholeCurrencyUnit) {
 }
 
 TEST_F(PrefixTest, ProgrammedItemVoidUsesTheVoidSign) {
-  model->EditState([](sim::DeviceState& s) {
-    s.items[42].name = "Juice";
-    s.items[42].price = 300;
-    s.items[42].taxGroup = '1';
-  });
+  Program(42, "Juice", 300);
   OpenSale();
   ASSERT_EQ(Item(u"##42", 0, 1000, 1), OPOS_SUCCESS);
   Mark();
