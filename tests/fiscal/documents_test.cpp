@@ -255,7 +255,6 @@ int32_t Rc(const std::function<void(int32_t*)>& call) {
 TEST_P(TransitionTest, HoldsOnSuccessAndFailureLeavesTheState) {
   const Transition& tr = std::get<0>(GetParam());
   const bool failing = std::get<1>(GetParam());
-  if (failing && !tr.fault) GTEST_SKIP() << "no failure path";
   Set(PIDXFptr_FiscalReceiptType, tr.type);
   if (tr.prepare) tr.prepare(*this);
   ASSERT_EQ(PrinterState(), tr.from);
@@ -286,10 +285,19 @@ Step Refuse(uint8_t command) {
   return [command](TransitionTest& t) { t.line->AnswerShort(command, 0x32); };
 }
 
+// Every row once as it succeeds and, when it has a fault, once as it fails.
+std::vector<std::tuple<Transition, bool>> Runs(const std::vector<Transition>& rows) {
+  std::vector<std::tuple<Transition, bool>> runs;
+  for (const Transition& row : rows) {
+    runs.emplace_back(row, false);
+    if (row.fault) runs.emplace_back(row, true);
+  }
+  return runs;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, TransitionTest,
-    ::testing::Combine(
-        ::testing::Values(
+    ::testing::ValuesIn(Runs({
             Transition{"BeginSales", FPTR_RT_SALES, nullptr, Begin, PaperOut, 1, 2},
             Transition{"BeginCashIn", FPTR_RT_CASH_IN, nullptr, Begin, PaperOut, 1, 2},
             Transition{"PartPayment", FPTR_RT_SALES, OpenedWithItem,
@@ -320,8 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Refuse('1'), 2, 2},
             Transition{"EndBeforePaymentIsWrongState", FPTR_RT_SALES, OpenedWithItem,
                        [](auto* so) { return EndReceipt(so) == OPOS_E_EXTENDED ? OPOS_SUCCESS : -1; }, nullptr, 2,
-                       2}),
-        ::testing::Bool()),
+                       2},
+    })),
     [](const ::testing::TestParamInfo<std::tuple<Transition, bool>>& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Fails" : "Succeeds");
     });

@@ -275,6 +275,19 @@ TEST_F(ItemTest, OutOfRangePriceIsRefusedAsBadInputWithNothingSent) {
   EXPECT_EQ(PrinterState(), FPTR_PS_FISCAL_RECEIPT);
 }
 
+TEST_F(ItemTest, WithAsyncModeTheLineAnswersAtOnceAndTheOutcomeComesAsAnEvent) {
+  OpenSale();
+  Set(PIDXFptr_AsyncMode, 1);
+  ASSERT_EQ(Item(u"Milk", 10000, 1000, 2), OPOS_SUCCESS);
+  line->AnswerShort('1', 0x32);
+  EXPECT_EQ(Item(u"Milk", 10000, 1000, 2), OPOS_SUCCESS);  // the refusal follows as an Error event
+  ASSERT_TRUE(COPOSFiscalPrinter::WaitForOutputTasks(10000));
+  EXPECT_EQ(Events(u"SOOutputComplete").size(), 1u);
+  const std::vector<RecordedCall> errors = Events(u"SOError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].numbers.at(0), OPOS_E_EXTENDED);
+}
+
 // ---- adjustments ---------------------------------------------------------------------------
 
 TEST_F(ItemTest, PercentageAdjustmentGoesWithTheNextLineOnly) {

@@ -196,6 +196,12 @@ TEST_F(BgReceiptTest, RefundLogsTheReceiptNumberAndEmptiesIt) {
   EXPECT_TRUE(Document().refund);
 }
 
+TEST_F(BgReceiptTest, RefundNumberThatIsNoNumberLogsZero) {
+  so->documentData.refundReceiptNumber.Set("N/A");
+  ASSERT_EQ(Begin(FPTR_RT_REFUND), OPOS_SUCCESS);
+  EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tREFUND, Rcpt 0"});
+}
+
 TEST_F(BgReceiptTest, RefundWithoutReceiptNumberIsIllegal) {
   EXPECT_EQ(Begin(FPTR_RT_REFUND), OPOS_E_ILLEGAL);
   EXPECT_TRUE(Sent().empty());
