@@ -178,6 +178,22 @@ TEST_F(BgReceiptTest, InvoiceKeepsAGivenClientIdentifierOverTheReference) {
   EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tINVOICE, Client ID77"});
 }
 
+TEST_F(BaReceiptTest, ItemDatabaseOutOfStepRefusesSalesInvoiceAndRefundOpenings) {
+  // The first opening adopts the device's change counter; then the device's items change.
+  ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
+  so->SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
+  model->EditState([](sim::DeviceState& s) { s.itemChangeCounter = static_cast<uint16_t>(s.itemChangeCounter + 3); });
+  so->documentData.clientId.Set("C1");
+  so->documentData.refundReceiptNumber.Set("5");
+  for (int32_t type : {FPTR_RT_SALES, FPTR_RT_SIMPLE_INVOICE, FPTR_RT_REFUND}) {
+    Mark();
+    EXPECT_NE(Begin(type), OPOS_SUCCESS) << type;
+    EXPECT_EQ(SentCodes().find('0'), std::string::npos) << type;
+    EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
+  }
+  EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "5");
+}
+
 TEST_F(BaReceiptTest, InvoiceWithoutClientIsIllegalBeforeAnythingIsSent) {
   EXPECT_EQ(Begin(FPTR_RT_SIMPLE_INVOICE), OPOS_E_ILLEGAL);
   EXPECT_TRUE(Sent().empty());
