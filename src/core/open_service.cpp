@@ -80,6 +80,8 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   int32_t deferred = ReadRegistryDword(u"DeferredPrint", 0);
   DeferredPrintOne = deferred == 1;
   DeferredPrintTwo = deferred == 2;
+  documentData.deferredPrintOne = DeferredPrintOne;  // the modes DirectIO 13 changes later
+  documentData.deferredPrintTwo = DeferredPrintTwo;
   SetPropertyNumber(PIDXFptr_NumVatRates, std::clamp(ReadRegistryDword(u"NumVatRates", 4), 0, 8));
 
   // 7 to 9. Country and the rules that follow from it.

@@ -50,8 +50,8 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
   // The deferred-print bits follow the current modes at every opening, so that switching a
   // mode off takes effect with the next receipt.
   fp.receiptFlags &= ~(kDeferredPrintOne | kDeferredPrintTwo);
-  if (DeferredPrintOne) fp.receiptFlags |= kDeferredPrintOne;
-  if (DeferredPrintTwo) fp.receiptFlags |= kDeferredPrintTwo;
+  if (documentData.deferredPrintOne) fp.receiptFlags |= kDeferredPrintOne;
+  if (documentData.deferredPrintTwo) fp.receiptFlags |= kDeferredPrintTwo;
 
   DocumentData& doc = documentData;
   const uint32_t operatorNumber = ReceiptOperatorNumber();

@@ -98,19 +98,29 @@ TEST_F(BgReceiptTest, DetailedReceiptAndPrintVatAreReadAtEveryOpening) {
 }
 
 TEST_F(BgReceiptTest, DeferredPrintBitsFollowTheCurrentModesAtEveryOpening) {
-  so->DeferredPrintOne = true;
+  so->documentData.deferredPrintOne = true;
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(Sent().at(0).data, "1;0     ;0;0;2");
   ASSERT_NO_FATAL_FAILURE(SellAndPay());
   ASSERT_EQ(End(), OPOS_SUCCESS);
 
   // Switched off: the next receipt is printed at once again.
-  so->DeferredPrintOne = false;
-  so->DeferredPrintTwo = true;
+  so->documentData.deferredPrintOne = false;
+  so->documentData.deferredPrintTwo = true;
   Mark();
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(Sent().at(0).data, "1;0     ;0;0;4");
   EXPECT_EQ(so->fp.receiptFlags & 0x21u, 0x20u);
+}
+
+class DeferredConfigTest : public CountryTest {
+ protected:
+  void Configure() override { ConfigDword(u"DeferredPrint", 1); }
+};
+
+TEST_F(DeferredConfigTest, ConfiguredDeferredPrintReachesTheOpenings) {
+  ASSERT_EQ(Begin(FPTR_RT_CASH_IN), OPOS_SUCCESS);
+  EXPECT_EQ(Sent(), (std::vector<SentFrame>{{'.', "1;0     ;0;1"}}));
 }
 
 TEST_F(BgReceiptTest, CashInOpensANonFiscalReceipt) {
