@@ -1,6 +1,8 @@
 #pragma once
-// OPOS values the receipt methods compare against that the shared constants do not carry.
+// OPOS values the receipt methods compare against that the shared constants do not carry,
+// and the small comparisons they share.
 #include <cstdint>
+#include <string>
 
 namespace fptr {
 
@@ -24,6 +26,16 @@ inline bool DecodeAdjustment(int32_t type, double amount, double* value, bool* p
     case kPercentageSurcharge: *value = amount; *percentage = true; return true;
     default: return false;
   }
+}
+
+// Two texts (wide or device text) equal when ASCII letters are compared without case.
+template <typename Char>
+bool EqualIgnoringAsciiCase(const std::basic_string<Char>& a, const std::basic_string<Char>& b) {
+  auto fold = [](Char c) { return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
 }
 
 }  // namespace fptr

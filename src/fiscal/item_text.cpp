@@ -6,20 +6,12 @@
 
 #include "core/fiscal_printer.h"
 #include "core/text_encoding.h"
-#include "fiscal/fiscal_text.h"
+#include "fiscal/fiscal_codes.h"
+#include "fiscal/opos_text.h"
 
 namespace fptr {
 
 namespace {
-
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
 
 // The leading decimal number of a text: optional sign, then digits up to the first other
 // character; 0 when there are none. Values beyond the 32-bit range stay at its ends.
@@ -50,9 +42,9 @@ int32_t COPOSFiscalPrinter::MapVatInfo(int32_t VatInfo) const {
 }
 
 std::string COPOSFiscalPrinter::BuildItemText(const std::u16string& Description, const std::u16string& UnitName) {
-  const std::string unit = DeviceText255(UnitName);
+  const std::string unit = DeviceTextOf(UnitName, 255);
   std::string suffix = unit.empty() ? std::string() : "/" + unit;
-  const std::string description = DeviceText255(Description);
+  const std::string description = DeviceTextOf(Description, 255);
   const size_t limit = static_cast<size_t>(std::max<int32_t>(0, PropertyNumber(PIDXFptr_DescriptionLength)));
   // A unit longer than the whole text can hold is cut; the description then has no room.
   if (suffix.size() > limit) suffix.resize(limit);

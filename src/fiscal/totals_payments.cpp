@@ -7,7 +7,7 @@
 
 #include "core/fiscal_printer.h"
 #include "core/text_encoding.h"
-#include "fiscal/fiscal_text.h"
+#include "fiscal/opos_text.h"
 #include "device/device_result.h"
 #include "device/receipt_commands.h"
 #include "device/receipt_record.h"
@@ -24,15 +24,6 @@ constexpr uint32_t kHighestPaymentType = 6;
 constexpr int32_t kPaymentIllegal = 2;
 constexpr int32_t kPaymentBadAmount = 32;
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
 // The plain subtotal: the amount still due.
 int32_t PlainSubtotal(CVornFP& fp, double* due) {
   *due = 0;
@@ -42,7 +33,7 @@ int32_t PlainSubtotal(CVornFP& fp, double* due) {
 }  // namespace
 
 uint32_t COPOSFiscalPrinter::MatchPaymentName(const std::u16string& text) {
-  const std::string name = DeviceText255(text);
+  const std::string name = DeviceTextOf(text, 255);
   for (uint32_t k = 0; k <= kHighestPaymentType; ++k)
     if (EqualIgnoringAsciiCase(name, paymentNames.names[k])) return k;
   return kNoPaymentType;
@@ -158,7 +149,7 @@ int32_t COPOSFiscalPrinter::PrintRecVoid(const std::u16string& Description, int3
   if (r != kResultOk) return fail(r);
   if ((receipt.flags & kReceiptPaymentStarted) != 0) fp.Payment(-1);  // cancels the payment begun; result ignored
 
-  const std::string text = DeviceText255(Description);
+  const std::string text = DeviceTextOf(Description, 255);
   for (int32_t group = 0; group < 8; ++group) {
     const double sum = receipt.groupAmounts[group];
     if (sum == 0 || sum == -1) continue;
