@@ -34,7 +34,9 @@ class FptrAgainstSim : public ::testing::Test {
 
   // Starts fptr-sim on folder/tty and waits for its ready line.
   void StartSim(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {kBin + "/fptr-sim", "--link", Link(), "--paper", (folder_ / "paper.txt").string()};
+    // The operators' password is the one the configuration names (OperatorPwd).
+    std::vector<std::string> argv = {kBin + "/fptr-sim", "--link", Link(), "--paper", (folder_ / "paper.txt").string(),
+                                     "--password", "1"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     sim_ = std::make_unique<Child>(argv);
     std::string line;

@@ -58,6 +58,14 @@ TEST_F(RunnerFixture, AcceptsAByteOrderMarkAndWindowsLineEnds) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
 }
 
+TEST_F(RunnerFixture, ReadableOutputShowsAnAccessorsResultCodeOnlyWhenItSetOne) {
+  EXPECT_EQ(Run("SetPropertyNumber PIDXFptr_FiscalReceiptType 5\nGetPropertyNumber PIDXFptr_QuantityLength\n", false),
+            0);
+  EXPECT_EQ(out.str(),
+            "SetPropertyNumber PIDXFptr_FiscalReceiptType 5  ->  ResultCode 106 OPOS_E_ILLEGAL\n"
+            "GetPropertyNumber PIDXFptr_QuantityLength  ->  Number 9\n");
+}
+
 TEST_F(RunnerFixture, ReadableOutputEchoesTheCall) {
   EXPECT_EQ(Run("  ResetStatistics \"\"  \n", false), 0);
   EXPECT_EQ(out.str(), "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL\n");

@@ -40,6 +40,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   PosixClock clock;
   sim::ModelOptions modelOptions;
   modelOptions.clock = &clock;
+  modelOptions.factoryPassword = kDemoOperatorPassword;
   sim::DeviceModel model(modelOptions);
   sim::PtyServer server(model);
   if (!server.Open(folder.ttyLink(), &error)) {

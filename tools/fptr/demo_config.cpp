@@ -33,7 +33,7 @@ std::string DemoRegistry(const std::string& ttyPath, const std::string& folder) 
          "\"BaudRate\"=dword:00002580\n"
          "\"Country\"=\"BG\"\n"
          "\"OperatorId\"=dword:00000001\n"
-         "\"OperatorPwd\"=\"1\"\n"
+         "\"OperatorPwd\"=" + RegString(kDemoOperatorPassword) + "\n"
          "\"StatusPingPeriod\"=dword:00000bb8\n"
          "\"OpLogFile\"=" + RegString(folder + "/operations.log") + "\n"
          "\"I/O Log\"=" + RegString(folder + "/io.log") + "\n";

@@ -6,6 +6,10 @@
 
 namespace fptr::tool {
 
+// The operator password of the demo's device: written into its configuration and given to
+// the virtual printer as its operators' password.
+inline constexpr char kDemoOperatorPassword[] = "0";
+
 class DemoFolder {
  public:
   DemoFolder() = default;

@@ -57,10 +57,11 @@ std::string FormatCallJson(const CallRecord& call) {
 std::string FormatCallText(const CallRecord& call) {
   std::vector<std::string> parts;
   // The extended code means something only next to OPOS_E_EXTENDED.
-  const bool extended = (call.method->hasResult ? call.rc : call.resultCode) == OPOS_E_EXTENDED;
+  const bool extended =
+      (call.method->hasResult ? call.rc : (call.resultChanged ? call.resultCode : 0)) == OPOS_E_EXTENDED;
   if (call.method->hasResult) {
     parts.push_back(WithName(call.rc, ResultCodeName(call.rc)));
-  } else if (call.resultCode != OPOS_SUCCESS) {
+  } else if (call.resultChanged && call.resultCode != OPOS_SUCCESS) {
     parts.push_back("ResultCode " + WithName(call.resultCode, ResultCodeName(call.resultCode)));
   }
   if (!parts.empty() && extended) {

@@ -21,6 +21,9 @@ struct CallRecord {
   int32_t resultCode = 0;                // properties 6, 7 and 9 read right after the call
   int32_t resultCodeExtended = 0;
   int32_t state = 0;
+  // Property accessors leave ResultCode alone except in a few cases: whether this call
+  // changed ResultCode or ResultCodeExtended (readable output shows them only then).
+  bool resultChanged = true;
   std::string deviceText;                // text of the device result, when there is one
 };
 

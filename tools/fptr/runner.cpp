@@ -73,14 +73,22 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   CallRecord record;
   record.method = line.method;
   record.source = source;
+  int32_t codeBefore = 0, extendedBefore = 0;
+  if (!line.method->hasResult) {
+    so.GetPropertyNumber(PIDX_ResultCode, &codeBefore);
+    so.GetPropertyNumber(PIDX_ResultCodeExtended, &extendedBefore);
+  }
   InvokeMethod(so, *line.method, args, &record.rc);
   so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
   so.GetPropertyNumber(PIDX_ResultCodeExtended, &record.resultCodeExtended);
+  if (!line.method->hasResult) {
+    record.resultChanged = record.resultCode != codeBefore || record.resultCodeExtended != extendedBefore;
+  }
   so.GetPropertyNumber(PIDX_State, &record.state);
   // A failure that came from the device: its result text (the protocol object keeps the
   // result of the last answer).
   const int32_t deviceResult = so.fp.lastDeviceError.load();
-  const int32_t result = line.method->hasResult ? record.rc : record.resultCode;
+  const int32_t result = line.method->hasResult ? record.rc : (record.resultChanged ? record.resultCode : 0);
   if (result != 0 && deviceResult != 0) {
     char text[kResultTextSize];
     DescribeResult(deviceResult, text, sizeof text);
