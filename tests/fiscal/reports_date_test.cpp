@@ -317,15 +317,30 @@ TEST_F(ReportTest, ResetPrinterCancelsAnOpenReceiptAndReturnsToMonitor) {
   so->documentData.refundReceiptNumber.Set("123");
   so->PendingItemAdjustment = {1, -5};
   EXPECT_EQ(Call([&](int32_t* rc) { return so->ResetPrinter(rc); }), OPOS_SUCCESS);
-  const std::string codes = SentCodes();
-  ASSERT_FALSE(codes.empty());
-  EXPECT_EQ(codes[0], ' ');
+  EXPECT_EQ(SentCodes(), " 9");  // status readout, cancel
+  EXPECT_TRUE(HasLine(Printed(), "RECEIPT CANCELLED"));
   EXPECT_EQ(model->State().document.kind, sim::DocumentKind::kNone);
   EXPECT_EQ(Logged(), (std::vector<std::string>{"ResetPrinter"}));
   EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
   EXPECT_TRUE(so->documentData.documentReference.empty());
   EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "123");  // not part of the document
   EXPECT_EQ(so->PendingItemAdjustment.value, -5);                 // kept
+}
+
+TEST_F(ReportTest, ResetPrinterClosesAPaidReceiptTheDeviceWillNotCancel) {
+  OpenDeviceReceipt({1000, 250});
+  model->EditState([](sim::DeviceState& s) {
+    s.document.paymentStarted = true;
+    s.document.payments = {{0, 500}};
+  });
+  Set(PIDXFptr_PrinterState, FPTR_PS_FISCAL_RECEIPT_TOTAL);
+  EXPECT_EQ(Call([&](int32_t* rc) { return so->ResetPrinter(rc); }), OPOS_SUCCESS);
+  const std::string codes = SentCodes();
+  EXPECT_EQ(codes.substr(0, 2), " 9");  // the cancel is refused once a payment has begun
+  EXPECT_EQ(codes.back(), '8');         // ... so the receipt is voided, paid and closed
+  EXPECT_EQ(model->State().document.kind, sim::DocumentKind::kNone);
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"ResetPrinter"}));
+  EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
 }
 
 TEST_F(ReportTest, ResetPrinterClosesAnOpenNonFiscalReceipt) {
