@@ -368,6 +368,20 @@ TEST_F(SetupTest, SetCurrencyStoresAnyValueWhenTheCapabilityIsSet) {
   EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(SetupTest, EuroSetByCurrencyGivesTheChangeTypeOfTheNextPayment) {
+  ASSERT_EQ(Call([&](int32_t* rc) { return so->SetCurrency(3, rc); }), OPOS_SUCCESS);  // FPTR_AC_EUR
+  Set(PIDXFptr_FiscalReceiptType, FPTR_RT_SALES);
+  ASSERT_EQ(Call([&](int32_t* rc) { return so->BeginFiscalReceipt(1, rc); }), OPOS_SUCCESS);
+  ASSERT_EQ(Call([&](int32_t* rc) { return so->PrintRecItem(u"Tea", 20000, 1000, 1, 0, u"", rc); }), OPOS_SUCCESS);
+  Mark();
+  ASSERT_EQ(Call([&](int32_t* rc) { return so->PrintRecTotal(20000, 50000, u"", rc); }), OPOS_SUCCESS);
+  std::vector<SentFrame> payments;
+  for (const SentFrame& f : Sent())
+    if (f.command == '5') payments.push_back(f);
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].data.back(), '2');  // "ChangeType" is not configured
+}
+
 TEST_F(SetupTest, ItemListMethodsSucceedWithoutAnyEffect) {
   Set(PIDXFptr_PrinterState, FPTR_PS_FISCAL_RECEIPT);
   EXPECT_EQ(Call([&](int32_t* rc) { return so->BeginItemList(3, rc); }), OPOS_SUCCESS);
