@@ -1,5 +1,5 @@
-// fptr run --json against fptr-sim on a pseudo-terminal: the host, the service object, the
-// POSIX serial port and the virtual printer as separate pieces, as a user runs them.
+// fptr run --json against fptr-sim on a pseudo-terminal, and fptr demo: the host, the service
+// object, the POSIX serial port and the virtual printer as separate pieces, as a user runs them.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +154,50 @@ TEST_F(FptrAgainstSim, ASyntaxErrorEndsTheRunWithStatusTwoAndFreesTheDevice) {
   const Json* claim = FindCall(lines, "ClaimDevice");
   ASSERT_NE(claim, nullptr) << f.out;
   EXPECT_EQ((*claim)["rc"], 0) << f.out;
+}
+
+
+TEST_F(FptrAgainstSim, CompletesAnAsynchronousItemWithAnOutputCompleteEvent) {
+  StartSim();
+  std::vector<Json> lines;
+  const Finished f = Run(std::string(kOpenClaimEnable) +
+                             "BeginFiscalReceipt 1\n"
+                             "SetPropertyNumber PIDXFptr_AsyncMode 1\n"
+                             "PrintRecItem \"Milk\" 2.4 1000 1 0 \"\"\n"
+                             "GetPropertyNumber PIDX_OutputID\n"
+                             ".sleep 600\n"
+                             "SetPropertyNumber PIDXFptr_AsyncMode 0\n"
+                             "PrintRecVoid \"void\"\n"
+                             "EndFiscalReceipt 0\n"
+                             "Close\n",
+                         Registry(), &lines);
+  EXPECT_EQ(f.status, 0) << f.err;
+  size_t item = 0;
+  const Json* call = FindCall(lines, "PrintRecItem", &item);
+  ASSERT_NE(call, nullptr) << f.out;
+  EXPECT_EQ((*call)["rc"], 0) << f.out;
+  const Json& outputId = lines.at(item + 1);
+  ASSERT_EQ(outputId.value("call", ""), "GetPropertyNumber") << f.out;
+  // The completion task reports the output 100 ms after the call returned.
+  bool seen = false;
+  for (size_t i = item + 1; i < lines.size(); ++i) {
+    if (lines[i].value("event", "") == "SOOutputComplete") {
+      EXPECT_EQ(lines[i]["OutputID"], outputId["out"]["Number"]) << f.out;
+      seen = true;
+    }
+  }
+  EXPECT_TRUE(seen) << f.out;
+}
+
+TEST(FptrDemo, PrintsASalesReceiptOnTheVirtualPrinter) {
+  const Finished f = RunToEnd({kBin + "/fptr", "demo"}, "");
+  EXPECT_EQ(f.status, 0) << f.out << f.err;
+  const size_t roll = f.out.find("The paper roll:");
+  ASSERT_NE(roll, std::string::npos) << f.out;
+  for (const char* item : {"Bread", "Milk 1 l", "Apples"}) {
+    EXPECT_NE(f.out.find(item, roll), std::string::npos) << item << " not on the paper:\n" << f.out;
+  }
+  EXPECT_NE(f.out.find("PrintXReport  ->  0 OPOS_SUCCESS"), std::string::npos) << f.out;
 }
 
 }  // namespace
