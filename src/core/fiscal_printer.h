@@ -239,6 +239,9 @@ class COPOSFiscalPrinter {
   void StartStatusMonitor();
   // True while a status monitor thread that this object refers to is running.
   bool StatusMonitorRunning() const;
+  // Joins the monitor threads whose object was destroyed from inside one of their own events
+  // (they end by themselves right after); the calling thread's own is left alone.
+  static void JoinOrphanMonitors();
   // The clock the status monitors wait on between rounds; nullptr means the platform's clock.
   // Tests that drive the device on virtual time let the monitor wait on real time here.
   Clock* monitorClock = nullptr;

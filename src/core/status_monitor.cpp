@@ -10,7 +10,9 @@
 // monitor clock, so a stop request is seen within one slice; no lock is held during a
 // callback into the control object.
 #include <algorithm>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "core/fiscal_printer.h"
 #include "device/device_result.h"
@@ -25,7 +27,45 @@ constexpr uint32_t kOfflineWaitMs = 2500;     // extra wait of a round that foun
 constexpr uint32_t kWaitSliceMs = 50;         // longest sleep between two stop checks
 constexpr int kRecoveryEnquiryAttempts = 2;
 
+// Monitor threads that outlived their object: the object was released from inside one of the
+// thread's events, so the thread could not be waited for there. Joined later, at the latest
+// when the process ends.
+class OrphanMonitors {
+ public:
+  ~OrphanMonitors() { JoinAll(); }
+  void Adopt(std::thread thread) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.push_back(std::move(thread));
+  }
+  void JoinAll() {
+    std::vector<std::thread> joinable;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->get_id() == std::this_thread::get_id()) {
+          ++it;
+          continue;
+        }
+        joinable.push_back(std::move(*it));
+        it = threads_.erase(it);
+      }
+    }
+    for (std::thread& thread : joinable) thread.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+OrphanMonitors& Orphans() {
+  static OrphanMonitors orphans;
+  return orphans;
+}
+
 }  // namespace
+
+void COPOSFiscalPrinter::JoinOrphanMonitors() { Orphans().JoinAll(); }
 
 void COPOSFiscalPrinter::StartStatusMonitor() {
   ReapStatusMonitors();
@@ -54,6 +94,7 @@ void COPOSFiscalPrinter::StartStatusMonitor() {
 bool COPOSFiscalPrinter::StatusMonitorRunning() const { return monitor_ && monitor_->running.load(); }
 
 bool COPOSFiscalPrinter::MonitorWait(const MonitorRecord& record, uint32_t ms) {
+  if (record.MonitorRunCount.load() <= 0) return false;  // before touching the object
   Clock& clock = monitorClock ? *monitorClock : *platform_.clock;
   const uint64_t deadline = clock.NowMs() + ms;
   for (;;) {
@@ -66,7 +107,7 @@ bool COPOSFiscalPrinter::MonitorWait(const MonitorRecord& record, uint32_t ms) {
 
 void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
   const auto stopped = [&record] { return record->MonitorRunCount.load() <= 0; };
-  while (StatusPingPeriod.load() != 0 && !stopped()) {
+  while (!stopped() && StatusPingPeriod.load() != 0) {
     if (PropertyNumber(PIDX_DeviceEnabled) != 0) {
       uint8_t block[4] = {};
       if (fp.ReadStatusBlock(block) == kResultOk) {
@@ -105,10 +146,12 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
         if (stopped()) break;
         if (PropertyNumber(PIDX_PowerNotify) == OPOS_PN_ENABLED)
           FireStatusUpdate(offline ? OPOS_SUE_POWER_OFF_OFFLINE : OPOS_SUE_POWER_ONLINE);
+        if (stopped()) break;  // the event's handler may have released the device
       }
       if (offline && !MonitorWait(*record, kOfflineWaitMs)) break;
+      if (stopped()) break;
     }
-    if (!MonitorWait(*record, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
+    if (stopped() || !MonitorWait(*record, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
   }
   record->running = false;
 }
@@ -116,7 +159,7 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
 void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
   const auto stopped = [&record] { return record->MonitorRunCount.load() <= 0; };
   bool previousEmpty = false;
-  while (StatusPingPeriod.load() != 0 && !stopped()) {
+  while (!stopped() && StatusPingPeriod.load() != 0) {
     if (PropertyNumber(PIDX_DeviceEnabled) != 0) {
       uint8_t status1 = 0;
       uint8_t status2 = 0;
@@ -131,6 +174,7 @@ void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecor
         if (empty != previousEmpty) {
           SetPropertyNumber(PIDXFptr_RecEmpty, empty ? 1 : 0);
           FireStatusUpdate(empty ? FPTR_SUE_REC_EMPTY : FPTR_SUE_REC_PAPEROK);
+          if (stopped()) break;  // the event's handler may have released the device
         }
         previousEmpty = empty;
       }
@@ -156,8 +200,9 @@ void COPOSFiscalPrinter::StopStatusMonitors() {
   for (MonitorThread& monitor : monitorThreads_) {
     if (!monitor.thread.joinable()) continue;
     if (monitor.thread.get_id() == std::this_thread::get_id()) {
-      // Released from inside one of its own events: the thread ends at its next stop check.
-      monitor.thread.detach();
+      // Released from inside one of its own events: the thread ends at its next stop check,
+      // touching nothing of the object any more, and is joined later.
+      Orphans().Adopt(std::move(monitor.thread));
     } else {
       monitor.thread.join();
     }

@@ -14,8 +14,8 @@ using ::testing::ElementsAre;
 
 class CheckHealthTest : public DeviceTest {
  protected:
-  // The device prints its diagnostics page and answers with success.
-  void DiagnosticsPass() { line->AnswerShort(kPrintDiagnostics, 0); }
+  // Whether the virtual printer has printed its diagnostics page.
+  bool DiagnosticsPrinted() const { return model->paper().Text().find("DIAGNOSTICS") != std::string::npos; }
   int32_t Check(int32_t level) {
     int32_t rc = -1;
     so->CheckHealth(level, &rc);
@@ -51,10 +51,19 @@ TEST_F(CheckHealthTest, InternalCheckOfAStatusPollDeviceOnlyForgetsThePollStatus
 
 TEST_F(CheckHealthTest, ExternalCheckPrintsTheDiagnostics) {
   OpenAndClaim();
-  DiagnosticsPass();
+  const size_t frames = FrameCount();
   EXPECT_EQ(Check(OPOS_CH_EXTERNAL), OPOS_SUCCESS);
   EXPECT_EQ(Text(PIDX_CheckHealthText), u"External HCheck: Successful");
-  EXPECT_THAT(line->Taken(), ElementsAre(kPrintDiagnostics));
+  EXPECT_THAT(Commands(frames), ElementsAre(kPrintDiagnostics));
+  EXPECT_TRUE(DiagnosticsPrinted());
+}
+
+TEST_F(CheckHealthTest, ExternalCheckWithAnOpenCoverReportsIt) {
+  OpenAndClaim();
+  model->SetCoverOpen(true);
+  EXPECT_NE(Check(OPOS_CH_EXTERNAL), OPOS_SUCCESS);
+  EXPECT_EQ(Text(PIDX_CheckHealthText), u"External HCheck: Not Responding");
+  EXPECT_FALSE(DiagnosticsPrinted());
 }
 
 TEST_F(CheckHealthTest, ExternalCheckReportsARefusal) {
@@ -68,19 +77,19 @@ TEST_F(CheckHealthTest, ExternalCheckReportsARefusal) {
 TEST_F(CheckHealthTest, InteractiveCheckAnsweredOkPrintsTheDiagnostics) {
   OpenAndClaim();
   vp.prompt.SetAnswer(true);
-  DiagnosticsPass();
+  const size_t frames = FrameCount();
   EXPECT_EQ(Check(OPOS_CH_INTERACTIVE), OPOS_SUCCESS);
   ASSERT_EQ(vp.prompt.questions.size(), 1u);
   EXPECT_EQ(vp.prompt.questions[0].first, u"Run Fiscal Printer diagnostics?");
   EXPECT_EQ(vp.prompt.questions[0].second, u"Interactive Test");
-  EXPECT_THAT(line->Taken(), ElementsAre(kPrintDiagnostics));
+  EXPECT_THAT(Commands(frames), ElementsAre(kPrintDiagnostics));
+  EXPECT_TRUE(DiagnosticsPrinted());
   EXPECT_EQ(Text(PIDX_CheckHealthText), u"External HCheck: Successful");
 }
 
 TEST_F(CheckHealthTest, InteractiveCheckAnsweredCancelSucceedsAndChangesNothing) {
   OpenAndClaim();
   vp.prompt.SetAnswer(false);
-  DiagnosticsPass();
   so->SetPropertyString(PIDX_CheckHealthText, u"earlier");
   Set(PIDX_State, OPOS_S_ERROR);
   const size_t frames = FrameCount();
@@ -88,7 +97,7 @@ TEST_F(CheckHealthTest, InteractiveCheckAnsweredCancelSucceedsAndChangesNothing)
   EXPECT_EQ(Number(PIDX_State), OPOS_S_IDLE);
   EXPECT_EQ(Text(PIDX_CheckHealthText), u"earlier");
   EXPECT_EQ(FrameCount(), frames);
-  EXPECT_TRUE(line->Taken().empty());
+  EXPECT_FALSE(DiagnosticsPrinted());
 }
 
 TEST_F(CheckHealthTest, InteractiveCheckWhoseDiagnosticsFailReportsTheFailure) {
@@ -102,9 +111,9 @@ TEST_F(CheckHealthTest, InteractiveCheckWhoseDiagnosticsFailReportsTheFailure) {
 TEST_F(CheckHealthTest, InteractiveCheckWithoutAPromptIsCancelled) {
   vp.platform().prompt = nullptr;
   OpenAndClaim();
-  DiagnosticsPass();
+  const size_t frames = FrameCount();
   EXPECT_EQ(Check(OPOS_CH_INTERACTIVE), OPOS_SUCCESS);
-  EXPECT_TRUE(line->Taken().empty());
+  EXPECT_EQ(FrameCount(), frames);
 }
 
 class CheckHealthLevelTest : public CheckHealthTest, public ::testing::WithParamInterface<int32_t> {};

@@ -90,6 +90,7 @@ TEST_F(ClaimTest, TenFieldParametersWithTheTenthOptionOffAreWrittenBackWithItOn)
   const std::string& data = frames[4].data;
   EXPECT_EQ(std::count(data.begin(), data.end(), ';'), 9);
   EXPECT_EQ(data.substr(data.size() - 2), ";1");
+  EXPECT_EQ(model->State().parameters.options[8], 1);
   EXPECT_EQ(Number(PIDX_Claimed), 1);
 }
 

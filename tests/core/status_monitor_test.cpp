@@ -160,5 +160,27 @@ TEST_F(MonitorTest, DestructionStopsAMonitorThatIsWorking) {
   EXPECT_FALSE(PortOpen());
 }
 
+TEST_F(MonitorTest, AnEventHandlerMayCloseAndReleaseTheObject) {
+  ConfigDword(u"StatusPingPeriod", 50);
+  OpenAndClaim();
+  COPOSFiscalPrinter* object = so;
+  std::atomic<bool> released{false};
+  // The application closes and drops the device from inside the event, on the monitor's thread.
+  vp.controlObject.SetHandler([object, &released](const std::u16string& name, ControlObjectArg*, size_t) {
+    if (name != u"SOStatusUpdate" || released.exchange(true)) return;
+    int32_t rc = -1;
+    object->Close(&rc);
+    object->Release();
+  });
+  Set(PIDX_DeviceEnabled, 1);
+  model->SetPaperOut(true);
+  ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_EMPTY));
+  so = nullptr;  // released by the handler
+  EXPECT_TRUE(released);
+  COPOSFiscalPrinter::JoinOrphanMonitors();  // the monitor thread has ended
+  EXPECT_FALSE(PortOpen());
+  vp.controlObject.SetHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace fptr::testing
