@@ -392,5 +392,16 @@ TEST_F(ClaimTest, DestroyingAClaimedObjectStopsTheMonitorAndClosesThePort) {
   EXPECT_FALSE(PortOpen());
 }
 
+TEST_F(ClaimTest, DestructionWaitsABoundedTimeForACommandInProgress) {
+  ConfigDword(u"StatusPingPeriod", 0);
+  OpenAndClaim();
+  so->fp.LockChannel();  // a command that never ends
+  const uint64_t slept = vp.clock.sleptMs();
+  so->Release();
+  so = nullptr;
+  EXPECT_EQ(vp.clock.sleptMs() - slept, 30u * 100u);
+  EXPECT_FALSE(PortOpen());
+}
+
 }  // namespace
 }  // namespace fptr::testing

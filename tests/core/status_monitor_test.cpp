@@ -149,6 +149,28 @@ TEST_F(MonitorTest, ReleaseEndsTheMonitorBeforeItTouchesTheDeviceAgain) {
   EXPECT_EQ(Number(PIDXFptr_RecEmpty), 1);
 }
 
+TEST_F(MonitorTest, ReleaseClosesThePortOnlyOnceTheCommandInProgressHasEnded) {
+  ConfigDword(u"StatusPingPeriod", 0);
+  OpenAndClaim();
+  std::atomic<bool> locked{false};
+  std::atomic<bool> commandEnded{false};
+  std::atomic<bool> portOpenAtEnd{false};
+  std::thread other([&] {
+    so->fp.LockChannel();  // another thread's command holds the line
+    locked = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    portOpenAtEnd = PortOpen();
+    commandEnded = true;
+    so->fp.UnlockChannel();
+  });
+  while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Release(), OPOS_SUCCESS);
+  EXPECT_TRUE(commandEnded);
+  EXPECT_TRUE(portOpenAtEnd);
+  EXPECT_FALSE(PortOpen());
+  other.join();
+}
+
 TEST_F(MonitorTest, DestructionStopsAMonitorThatIsWorking) {
   options.autoStatus = true;
   OpenAndClaim();
