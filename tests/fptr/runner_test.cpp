@@ -66,6 +66,16 @@ TEST_F(RunnerFixture, ReadableOutputShowsAnAccessorsResultCodeOnlyWhenItSetOne) 
             "GetPropertyNumber PIDXFptr_QuantityLength  ->  Number 9\n");
 }
 
+TEST_F(RunnerFixture, AnswersTheHealthCheckQuestionAsTheScriptSays) {
+  EXPECT_EQ(Run("CheckHealth 3\n.prompt ok\nCheckHealth 3\n", false), 0) << err.str();
+  const std::string text = out.str();
+  const size_t cancel = text.find("prompt \"Interactive Test\": Run Fiscal Printer diagnostics? -> Cancel");
+  const size_t ok = text.find("prompt \"Interactive Test\": Run Fiscal Printer diagnostics? -> OK");
+  ASSERT_NE(cancel, std::string::npos) << text;
+  ASSERT_NE(ok, std::string::npos) << text;
+  EXPECT_LT(cancel, ok);
+}
+
 TEST_F(RunnerFixture, ReadableOutputEchoesTheCall) {
   EXPECT_EQ(Run("  ResetStatistics \"\"  \n", false), 0);
   EXPECT_EQ(out.str(), "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL\n");

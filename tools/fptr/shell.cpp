@@ -157,7 +157,12 @@ int RunShell(std::istream& in, std::ostream& prompt, std::ostream& err, Host& ho
       const std::string topic = Trim(line.substr(4));
       std::string help;
       if (HelpText(topic, &help)) {
-        host.output().Text(help);
+        // With JSON output, standard output carries only JSON lines.
+        if (host.output().json()) {
+          err << help << std::endl;
+        } else {
+          host.output().Text(help);
+        }
       } else {
         const std::string hint = SuggestMethod(topic);
         err << "error: no help for " << topic << (hint.empty() ? "" : "; " + hint) << std::endl;

@@ -16,7 +16,7 @@ bool HelpText(const std::string& topic, std::string* text);
 std::string SuggestMethod(const std::string& name);
 
 // Reads commands from in until its end, "quit" or "exit". Messages go to err; help to the
-// host's output. interactive: show a prompt before each line and ask the health check's
+// host's output (to err as well when that output is JSON). interactive: show a prompt before each line and ask the health check's
 // OK/Cancel question on in. Returns 0.
 int RunShell(std::istream& in, std::ostream& prompt, std::ostream& err, Host& host, bool interactive);
 
