@@ -23,8 +23,12 @@ struct HostOptions {
 };
 
 void AddHostOptions(CLI::App* command, HostOptions* options) {
-  command->add_option("--registry", options->stores.machine, "machine configuration store (.reg file)");
-  command->add_option("--user-registry", options->stores.user, "user configuration store (.reg file)");
+  command->add_option("--registry", options->stores.machine,
+                      "machine configuration store, a .reg file (default: $FPTR_REGISTRY, else "
+                      "/etc/opos/registry.reg)");
+  command->add_option("--user-registry", options->stores.user,
+                      "user configuration store, a .reg file the service object writes (default: "
+                      "$FPTR_USER_REGISTRY, else ~/.config/opos/user.reg)");
   command->add_flag("--json", options->json, "one JSON object per line for every call and event");
 }
 
@@ -71,9 +75,14 @@ int main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "run a script of calls (standard input without SCRIPT or with -)");
   AddHostOptions(run, &runOptions);
   run->add_option("SCRIPT", script, "file of calls, - for standard input");
+  run->footer("Exit status 0 after the last line whatever the result codes; 2 at a line with a syntax error, "
+              "an unknown method or a wrong argument count. The health check's OK/Cancel question is answered "
+              "Cancel unless a .prompt ok line or FPTR_PROMPT=ok says OK.");
 
   HostOptions shellOptions;
   CLI::App* shell = app.add_subcommand("shell", "type calls interactively (help lists them)");
+  shell->footer("The health check's OK/Cancel question is asked on the terminal unless a .prompt line or "
+                "FPTR_PROMPT=ok|cancel answers it.");
   AddHostOptions(shell, &shellOptions);
 
   DemoOptions demoOptions;
