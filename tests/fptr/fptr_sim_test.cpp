@@ -200,5 +200,22 @@ TEST(FptrDemo, PrintsASalesReceiptOnTheVirtualPrinter) {
   EXPECT_NE(f.out.find("PrintXReport  ->  0 OPOS_SUCCESS"), std::string::npos) << f.out;
 }
 
+TEST(FptrDemo, WritesOnlyJsonLinesWithJson) {
+  const Finished f = RunToEnd({kBin + "/fptr", "demo", "--json"}, "");
+  EXPECT_EQ(f.status, 0) << f.out << f.err;
+  std::istringstream in(f.out);
+  int calls = 0;
+  for (std::string line; std::getline(in, line);) {
+    const Json j = Json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << line;
+    ASSERT_TRUE(j.contains("call") || j.contains("event")) << line;
+    if (j.contains("call") && j.contains("rc")) {
+      EXPECT_EQ(j["rc"], 0) << line;
+      ++calls;
+    }
+  }
+  EXPECT_GT(calls, 10);
+}
+
 }  // namespace
 }  // namespace fptr::testing
