@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cmath>
 
+#include "platform/calendar.h"
 #include "platform/clock.h"
 #include "simulator/sha256.h"
 
@@ -11,38 +12,19 @@ namespace fptr::sim {
 
 // ---- calendar
 
-namespace {
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-}  // namespace
-
 int64_t ToSeconds(const DateTime& t) {
-  return DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
-         t.hour * 3600 + t.minute * 60 + t.second;
+  return LocalTimeToMs(LocalTime{t.year, t.month, t.day, t.hour, t.minute, t.second, 0}) / 1000;
 }
 
 DateTime FromSeconds(int64_t seconds) {
-  int64_t z = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
-  const int64_t secs = seconds - z * 86400;
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
+  const LocalTime local = MsToLocalTime(seconds * 1000);
   DateTime t;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (t.month <= 2));
-  t.hour = static_cast<int>(secs / 3600);
-  t.minute = static_cast<int>(secs / 60 % 60);
-  t.second = static_cast<int>(secs % 60);
+  t.year = local.year;
+  t.month = local.month;
+  t.day = local.day;
+  t.hour = local.hour;
+  t.minute = local.minute;
+  t.second = local.second;
   return t;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/calendar.h"
 #include "platform/clock.h"
 
 namespace fptr {
@@ -34,9 +35,5 @@ class VirtualClock : public Clock {
   int64_t localBaseMs_;  // local time at baseAt_, in milliseconds since 1970-01-01 00:00
   uint64_t baseAt_;
 };
-
-// Conversions between a local date and time and milliseconds since 1970-01-01 00:00.
-int64_t LocalTimeToMs(const LocalTime& t);
-LocalTime MsToLocalTime(int64_t ms);
 
 }  // namespace fptr
