@@ -37,8 +37,8 @@ Reply FiscalDevice::FiscalMemoryTransfer() {
   for (const FiscalBlock& b : state_.fiscalMemory) {
     std::string line = std::to_string(b.number) + ";" + FormatDate(b.date) + ";" + std::to_string(b.receipts) + ";" +
                        std::to_string(b.lastReceipt);
-    for (Cents s : b.sales) line += ";" + Money(s);
-    for (Cents s : b.refunds) line += ";" + Money(s);
+    for (Cents s : b.sales) line.append(";").append(Money(s));
+    for (Cents s : b.refunds) line.append(";").append(Money(s));
     r.stream.push_back(line);
   }
   r.stream.push_back(std::string(1, static_cast<char>(kEndMark)));

@@ -216,7 +216,7 @@ Reply FiscalDevice::Client(std::string_view data) {
     std::snprintf(head, sizeof head, "%04u", number);
     std::string answer = head;
     for (size_t i = 0; i < 5; ++i)
-      answer += ";" + PadRight(it == state_.clients.end() ? std::string() : it->second.texts[i], kWidths[i]);
+      answer.append(";").append(PadRight(it == state_.clients.end() ? std::string() : it->second.texts[i], kWidths[i]));
     Reply r;
     r.kind = Reply::Kind::kData;
     r.data = answer;

@@ -169,7 +169,7 @@ Reply FiscalDevice::ReadParameters() {
                        options_.parameterFields == 10)
                           ? options_.parameterFields - 1
                           : 7;
-  for (int i = 0; i < options; ++i) data += ";" + std::to_string(state_.parameters.options[static_cast<size_t>(i)]);
+  for (int i = 0; i < options; ++i) data.append(";").append(std::to_string(state_.parameters.options[static_cast<size_t>(i)]));
   return Data(data);
 }
 

@@ -2,6 +2,8 @@
 // refusals that send nothing, and the receipt reset procedure.
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -210,7 +212,7 @@ TEST_F(CommandTest, ReadStatusDeliversTheRawBytes) {
 }
 
 TEST_F(CommandTest, KeysComeFromTheProtocolObjectAndStayOutOfTheLog) {
-  auto path = std::filesystem::path(::testing::TempDir()) / "command_keys_io.log";
+  auto path = std::filesystem::path(fptr::testing::TestTempPath("command_keys_io.log"));
   std::filesystem::remove(path);
   fp.ioLogPath = path.string();
   fp.memoryReadKey = "K3Y456";
@@ -238,7 +240,7 @@ TEST_F(CommandTest, KeysComeFromTheProtocolObjectAndStayOutOfTheLog) {
 
 class LogoTest : public CommandTest {
  protected:
-  std::string path_ = (std::filesystem::path(::testing::TempDir()) / "command_logo.bmp").string();
+  std::string path_ = fptr::testing::TestTempPath("command_logo.bmp");
   void TearDown() override { std::filesystem::remove(path_); }
   void WriteBitmap(uint32_t stated, size_t size) {
     std::string b(size, 'p');

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -156,7 +158,7 @@ TEST(ProgrammingData, SecretFields) {
 // Logo files on disk.
 class LogoMessage : public ::testing::Test {
  protected:
-  std::string path_ = ::testing::TempDir() + "logo_message_test.bmp";
+  std::string path_ = fptr::testing::TestTempPath("logo_message.bmp");
   void TearDown() override { std::remove(path_.c_str()); }
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   static std::string Bitmap(uint32_t stated, size_t size) {

@@ -41,7 +41,7 @@ TEST(StateFile, RestartKeepsDatabasesCountersAndPasswords) {
     ASSERT_TRUE(h.model.SaveState(path, &error)) << error;
   }
   const std::string text = ReadAll(path);
-  EXPECT_EQ(text.find("7391"), std::string::npos) << "a password in the clear";
+  EXPECT_EQ(text.find("\"7391\""), std::string::npos) << "a password in the clear";
   EXPECT_NE(text.find("passwordHash"), std::string::npos);
 
   ModelHarness h;

@@ -8,6 +8,8 @@
 // that a test reads what one call sent (Sent()) and printed (Printed()).
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -55,13 +57,7 @@ class EnabledDeviceTest : public DeviceTest {
   }
 
   // A file path in the temporary folder that belongs to the running test.
-  static std::string TempPath(const std::string& stem) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    return ::testing::TempDir() + "fptr_" + stem + "_" + name;
-  }
+  static std::string TempPath(const std::string& stem) { return fptr::testing::TestTempPath(stem); }
 
   // Remembers the current end of the frame list, the paper and the operation log.
   void Mark() {

@@ -488,7 +488,12 @@ void SetDword(Document* document, Hive hive, const std::u16string& keyPath, cons
   } else if (!document->line(at - 1).empty()) {
     document->InsertLine(at++, u"");
   }
-  document->InsertLine(at++, u"[" + std::u16string(HiveName(hive)) + u"\\" + keyPath + u"]");
+  std::u16string header = u"[";
+  header += HiveName(hive);
+  header += u'\\';
+  header += keyPath;
+  header += u']';
+  document->InsertLine(at++, header);
   document->InsertLine(at++, FormatDwordLine(name, value));
 }
 
