@@ -30,7 +30,7 @@ void CVornFP::LogRequest(uint8_t code, const CommandData& data) {
   const uint8_t* bytes = data.bytes();
   for (size_t i = 0; i < data.length(); ++i) {
     if (data.IsSecret(i)) {
-      std::fputs(" **", file);
+      std::fputs(" *", file);
     } else {
       std::fprintf(file, " %02x", bytes[i]);
     }

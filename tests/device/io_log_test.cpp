@@ -60,7 +60,7 @@ TEST_F(IoLogTest, SecretBytesAreMaskedInBothParts) {
   data.Append("0042", true);
   data.Append(";X");
   EXPECT_EQ(fp.Execute('0', data), 0);
-  EXPECT_EQ(Log(), "09:05:07.042\t-->\t30 31 3b ** ** ** ** 3b 58\t[ 01;****;X ]\n");
+  EXPECT_EQ(Log(), "09:05:07.042\t-->\t30 31 3b * * * * 3b 58\t[ 01;****;X ]\n");
   EXPECT_EQ(Log().find("0042"), std::string::npos);
   EXPECT_EQ(Log().find("30 30 34 32"), std::string::npos);
 }
