@@ -1,6 +1,7 @@
 #pragma once
 // CSerialA: the serial line to the fiscal printer over the SerialPort seam.
 // Line settings 8N1, no flow control, RTS raised only while writing; reads never block.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,8 +55,9 @@ class CSerialA {
   // Fields, as the frame engine uses them.
   uint8_t pendingBytes[32] = {};
   int32_t pendingCount = 0;
-  int32_t seen07 = 0;
-  int32_t seen08 = 0;
+  // Read by the status monitor and the result mapping on other threads, so shared as atomics.
+  std::atomic<int32_t> seen07{0};
+  std::atomic<int32_t> seen08{0};
   uint32_t baudRate = 0;
   uint16_t portNumber = 0;
 
