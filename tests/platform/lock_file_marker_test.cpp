@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fptr {
@@ -19,7 +20,10 @@ class LockFileMarkerTest : public ::testing::Test {
     char pattern[] = "/tmp/marker-XXXXXX";
     folder_ = ::mkdtemp(pattern);
   }
-  ~LockFileMarkerTest() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+  ~LockFileMarkerTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
 
   // Whether someone holds the marker: an exclusive lock of our own cannot be taken then.
   bool Held(const std::string& path) {
