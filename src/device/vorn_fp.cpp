@@ -2,6 +2,8 @@
 // primitives the engine steps share.
 #include "device/vorn_fp.h"
 
+#include <algorithm>
+
 #include "device/device_result.h"
 #include "device/frame_codec.h"
 #include "device/vorn_fp_timing.h"
@@ -53,6 +55,13 @@ void CVornFP::WaitForByte(uint32_t ms) {
   } else {
     clock().SleepMs(ms);  // nothing can arrive; still let the time pass instead of spinning
   }
+}
+
+bool CVornFP::WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs) {
+  const uint64_t elapsed = clock().NowMs() - startMs;
+  if (elapsed >= windowMs) return false;
+  WaitForByte(static_cast<uint32_t>(std::min(idleMs, windowMs - elapsed)));
+  return true;
 }
 
 bool CVornFP::ReadByte(uint8_t* byte) { return serial.ReadAvailable(byte, 1) == 1; }

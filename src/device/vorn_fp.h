@@ -201,6 +201,9 @@ class CVornFP {
   Clock& clock() { return serial.clock(); }
   // Blocks until a byte is readable or ms have passed (never spins, also on a closed port).
   void WaitForByte(uint32_t ms);
+  // Waits for a byte for at most idleMs, but not beyond windowMs after startMs; false, without
+  // waiting, once the window has passed.
+  bool WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs);
   // Reads one byte that is waiting; false when none.
   bool ReadByte(uint8_t* byte);
   // A 0x1D byte was read: store it and the up to four status bytes already waiting.

@@ -22,9 +22,7 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
     for (;;) {
       uint8_t b = 0;
       if (!ReadByte(&b)) {
-        const uint64_t elapsed = clock().NowMs() - start;
-        if (elapsed >= kEnquiryWindowMs) break;
-        WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kEnquiryIdleMs, kEnquiryWindowMs - elapsed)));
+        if (!WaitInWindow(start, kEnquiryWindowMs, kEnquiryIdleMs)) break;
         continue;
       }
       if (generation == -1) {
@@ -70,9 +68,7 @@ int32_t CVornFP::PollStatus(int attempts) {
     while (!next) {
       uint8_t b = 0;
       if (!ReadByte(&b)) {
-        const uint64_t elapsed = clock().NowMs() - start;
-        if (elapsed >= kPollWindowMs) break;
-        WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kEnquiryIdleMs, kPollWindowMs - elapsed)));
+        if (!WaitInWindow(start, kPollWindowMs, kEnquiryIdleMs)) break;
         continue;
       }
       if (b == kPoll) return kResultIncompatible;

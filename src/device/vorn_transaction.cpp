@@ -67,12 +67,10 @@ int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
         ++skipped;
         continue;
       }
-      const uint64_t elapsed = clock().NowMs() - start;
-      if (elapsed >= kAnswerLimitMs) {
+      if (!WaitInWindow(start, kAnswerLimitMs, kAnswerLimitMs)) {
         rxLength = std::min<int32_t>(skipped, static_cast<int32_t>(sizeof rxFrame));
         return kResultTimeout;
       }
-      WaitForByte(static_cast<uint32_t>(kAnswerLimitMs - elapsed));
     }
     if (b == kNak || b == kCannotNow) {
       if (resendsLeft <= 0) return b == kNak ? kResultNak : kResultCannotComplete;
@@ -93,12 +91,10 @@ int32_t CVornFP::ReceiveShortAnswer(uint64_t startMs) {
   while (count < kShortAnswerLength) {
     count += serial.ReadAvailable(rxFrame + count, kShortAnswerLength - count);
     if (count >= kShortAnswerLength) break;
-    const uint64_t elapsed = clock().NowMs() - startMs;
-    if (elapsed >= kAnswerLimitMs) {
+    if (!WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs)) {
       rxLength = static_cast<int32_t>(count);
       return kResultTimeout;
     }
-    WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kAnswerIdleMs, kAnswerLimitMs - elapsed)));
   }
   rxLength = static_cast<int32_t>(count);
   if (rxFrame[6] != kEndFrame) return kResultBadShortAnswer;
@@ -124,12 +120,10 @@ int32_t CVornFP::ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* l
       }
       continue;
     }
-    const uint64_t elapsed = clock().NowMs() - startMs;
-    if (elapsed >= kAnswerLimitMs) {
+    if (!WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs)) {
       rxLength = static_cast<int32_t>(count);
       return kResultTimeout;
     }
-    WaitForByte(static_cast<uint32_t>(std::min<uint64_t>(kAnswerIdleMs, kAnswerLimitMs - elapsed)));
   }
   rxLength = static_cast<int32_t>(count);
   LogAnswer();
