@@ -1,13 +1,12 @@
 #include "platform/virtual/memory_config_store.h"
 
+#include "platform/posix/reg_file_format.h"
+
 namespace fptr {
 
 std::u16string MemoryConfigStore::Fold(const std::u16string& text) {
-  std::u16string folded = text;
-  for (auto& c : folded) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return folded;
+  // The same folding as the .reg files, so names match here exactly as they do there.
+  return regfile::FoldCase(text);
 }
 
 bool MemoryConfigStore::Read(ConfigHive hive, const std::u16string& keyPath, const std::u16string& valueName,
