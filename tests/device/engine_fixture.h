@@ -8,15 +8,12 @@
 #include "device/frame_codec.h"
 #include "device/vorn_fp.h"
 #include "device/scripted_device.h"
+#include "support/command_text.h"
 #include "platform/virtual/virtual_platform.h"
 
 namespace fptr::testing {
 
-inline CommandData Data(std::string_view text) {
-  CommandData d;
-  d.Append(text.data(), text.size());
-  return d;
-}
+inline CommandData Data(std::string_view text) { return CommandText(text); }
 
 class EngineTest : public ::testing::Test {
  protected:

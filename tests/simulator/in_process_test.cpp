@@ -2,6 +2,7 @@
 // virtual clock: the way every later test uses it.
 #include <gtest/gtest.h>
 
+#include "support/command_text.h"
 #include "device/vorn_fp.h"
 #include "platform/virtual/virtual_platform.h"
 #include "simulator/device_model.h"
@@ -9,11 +10,7 @@
 namespace fptr::sim {
 namespace {
 
-CommandData Text(const std::string& text) {
-  CommandData d;
-  d.Append(text.data(), text.size());
-  return d;
-}
+CommandData Text(const std::string& text) { return CommandText(text); }
 
 class InProcess : public ::testing::TestWithParam<int> {
  protected:

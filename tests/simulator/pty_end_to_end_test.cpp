@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_text.h"
 #include "device/vorn_fp.h"
 #include "platform/platform.h"
 #include "support/temp_folder.h"
@@ -23,11 +24,7 @@ extern char** environ;
 namespace fptr::sim {
 namespace {
 
-CommandData Text(const std::string& text) {
-  CommandData d;
-  d.Append(text.data(), text.size());
-  return d;
-}
+CommandData Text(const std::string& text) { return CommandText(text); }
 
 // Runs fptr-sim with the given options until Stop(); Start() returns once it is serving.
 class SimulatorProcess {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/command_text.h"
 #include "device/vorn_fp.h"
 #include "platform/platform.h"
 #include "simulator/pty_server.h"
@@ -13,11 +14,7 @@
 namespace fptr::sim {
 namespace {
 
-CommandData Text(const std::string& text) {
-  CommandData d;
-  d.Append(text.data(), text.size());
-  return d;
-}
+CommandData Text(const std::string& text) { return CommandText(text); }
 
 TEST(PtyServer, ServesTheModelAndTakesControlCommands) {
   fptr::testing::TempFolder folder;
