@@ -1,5 +1,5 @@
-// Benchmarks of the item-line paths: the bar-code search over a full PC item index (a
-// linear scan of all 30000 item codes), and whole item lines against the virtual fiscal
+// Benchmarks of the item-line paths: the bar-code lookup in a full PC item index of 30000
+// items (hit and miss) and the item-number lookup, and whole item lines against the virtual fiscal
 // printer on the virtual line.
 #include <benchmark/benchmark.h>
 
@@ -42,13 +42,13 @@ void BM_BarCodeLookupMiss(benchmark::State& state) {
   FullIndex index;
   for (auto _ : state) benchmark::DoNotOptimize(index.so()->ItemCodeLookup(u"##9999999999999"));
 }
-BENCHMARK(BM_BarCodeLookupMiss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarCodeLookupMiss);
 
 void BM_BarCodeLookupFirstItem(benchmark::State& state) {
   FullIndex index;
   for (auto _ : state) benchmark::DoNotOptimize(index.so()->ItemCodeLookup(u"##1000000000005"));
 }
-BENCHMARK(BM_BarCodeLookupFirstItem)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarCodeLookupFirstItem);
 
 void BM_ItemNumberLookup(benchmark::State& state) {
   FullIndex index;

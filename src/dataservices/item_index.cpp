@@ -23,6 +23,7 @@ void ItemIndex::Clear() {
   std::fill_n(vats_.get(), kCapacity, '\0');
   std::fill_n(codes_.get(), kCapacity * kCodeBytes + 1, '\0');
   path_.clear();
+  barCodes_.Clear();
 }
 
 std::string_view ItemIndex::Code(int32_t i) const {
@@ -71,6 +72,7 @@ int64_t ItemIndex::Build(const std::string& path, int32_t lineNumber) {
     }
     IndexLine(i, line);
   }
+  barCodes_.Build(*this);
   return result;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "dataservices/bar_code_index.h"
+
 namespace fptr {
 
 class ItemIndex {
@@ -30,6 +32,9 @@ class ItemIndex {
   double Price(int32_t i) const { return prices_[i]; }
   char Vat(int32_t i) const { return vats_[i]; }
   std::string_view Code(int32_t i) const;
+  // The item number of the first entry whose code equals code (wide text, ASCII letters
+  // without case); -1 when none.
+  int32_t FindCode(const std::u16string& code) { return barCodes_.Find(*this, code); }
   // The item file the index was built from (for rewriting a price in place); empty when none.
   const std::string& path() const { return path_; }
 
@@ -41,6 +46,7 @@ class ItemIndex {
   std::unique_ptr<char[]> vats_;
   std::unique_ptr<char[]> codes_;  // kCapacity slots of kCodeBytes, plus one terminating byte
   std::string path_;
+  BarCodeIndex barCodes_;
 };
 
 }  // namespace fptr

@@ -62,12 +62,7 @@ int32_t COPOSFiscalPrinter::ItemCodeLookup(const std::u16string& Description) {
 
   // A bar code: without its check digit when it has one (EAN-8, EAN-13).
   if (rest.size() == 8 || rest.size() == 13) rest.pop_back();
-  for (int32_t i = 0; i < ItemIndex::kCapacity; ++i) {
-    const std::string_view code = itemIndex.Code(i);
-    if (code.empty()) continue;
-    if (EqualIgnoringAsciiCase(FromDeviceText(code.data(), code.size()), rest)) return i + 1;
-  }
-  return -1;
+  return itemIndex.FindCode(rest);
 }
 
 }  // namespace fptr
