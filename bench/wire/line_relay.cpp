@@ -1,0 +1,151 @@
+#include "line_relay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace fptr::bench {
+
+namespace {
+
+constexpr uint8_t kFrameStart = 0x02;
+constexpr int kLengthBias = 0x23;    // LEN = data bytes + 0x23
+constexpr int kFrameOverhead = 7;    // start, LEN, SEQ, CMD, two checksum characters, LF
+
+bool MakeRaw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, bytes, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return false;
+    }
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+LineRelay::~LineRelay() { Stop(); }
+
+bool LineRelay::Start(const std::string& hostLink, const std::string& devicePath, std::string* error) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  char name[128] = {};
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
+    *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  // The relay holds the slave open too, so the master never reads as hung up while the
+  // service object has the port closed.
+  slaveHold_ = open(name, O_RDWR | O_NOCTTY);
+  if (slaveHold_ < 0 || !MakeRaw(slaveHold_)) {
+    *error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+    return false;
+  }
+  unlink(hostLink.c_str());
+  if (symlink(name, hostLink.c_str()) != 0) {
+    *error = "cannot create " + hostLink + ": " + std::strerror(errno);
+    return false;
+  }
+  link_ = hostLink;
+  device_ = open(devicePath.c_str(), O_RDWR | O_NOCTTY);
+  if (device_ < 0 || !MakeRaw(device_)) {
+    *error = "cannot open " + devicePath + ": " + std::strerror(errno);
+    return false;
+  }
+  if (pipe(stop_) != 0) {
+    *error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void LineRelay::Stop() {
+  if (thread_.joinable()) {
+    const char b = 0;
+    (void)!write(stop_[1], &b, 1);
+    thread_.join();
+  }
+  for (int* fd : {&master_, &slaveHold_, &device_, &stop_[0], &stop_[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (!link_.empty()) unlink(link_.c_str());
+  link_.clear();
+}
+
+LineCounts LineRelay::Counts() const { return {toDevice_.load(), fromDevice_.load(), frames_.load()}; }
+
+uint64_t LineRelay::CpuNs() const {
+  if (!thread_.joinable()) return 0;
+  clockid_t id;
+  timespec t{};
+  if (pthread_getcpuclockid(const_cast<std::thread&>(thread_).native_handle(), &id) != 0 || clock_gettime(id, &t) != 0)
+    return 0;
+  return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+
+void LineRelay::CountToDevice(const uint8_t* bytes, size_t n) {
+  toDevice_ += n;
+  for (size_t i = 0; i < n; ++i) {
+    if (expectLength_) {
+      expectLength_ = false;
+      frameLeft_ = bytes[i] - kLengthBias + kFrameOverhead - 2;
+      ++frames_;
+    } else if (frameLeft_ > 0) {
+      --frameLeft_;
+    } else if (bytes[i] == kFrameStart) {
+      expectLength_ = true;
+    }
+  }
+}
+
+void LineRelay::Run() {
+  uint8_t buffer[4096];
+  pollfd fds[3] = {{master_, POLLIN, 0}, {device_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[2].revents) return;
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        CountToDevice(buffer, static_cast<size_t>(n));
+        if (!WriteAll(device_, buffer, static_cast<size_t>(n))) return;
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = read(device_, buffer, sizeof buffer);
+      if (n > 0) {
+        fromDevice_ += static_cast<uint64_t>(n);
+        if (!WriteAll(master_, buffer, static_cast<size_t>(n))) return;
+      }
+    }
+    if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLNVAL)) return;
+  }
+}
+
+}  // namespace fptr::bench

@@ -1,0 +1,370 @@
+// bench_wire: how close the driver stays to the line's own limit. The virtual fiscal printer
+// runs as its own process (fptr-sim) on a pseudo-terminal, paced at the baud rate with a
+// fixed processing time per command; the service object runs here against it through a
+// relay that counts every byte on the line. For each operation the table gives the wall time,
+// the limit (every byte in both directions x 10 bits / baud, plus the processing time of each
+// request frame), their ratio, and the driver's CPU time (this process, less the relay).
+// It also times the PC item index of a 30000-line item file. It prints one table and writes
+// the same figures as JSON (--json FILE). It reports; it asserts nothing.
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/fiscal_printer.h"
+#include "core/pidx.h"
+#include "host_config.h"
+#include "line_relay.h"
+#include "platform/virtual/recording_control_object.h"
+
+extern char** environ;
+
+namespace fptr::bench {
+namespace {
+
+struct Settings {
+  std::string sim;
+  std::string json = "wire-bench.json";
+  uint32_t processingMs = 5;
+  std::vector<uint32_t> bauds = {9600, 115200};
+};
+
+struct Row {
+  std::string operation;
+  uint32_t baud = 0;
+  double wallMs = 0, limitMs = 0, cpuMs = 0;
+  LineCounts bytes;
+  int failures = 0;
+};
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Hex8(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// The virtual fiscal printer as a child process, serving devicePath.
+class Simulator {
+ public:
+  bool Start(const Settings& s, uint32_t baud, const std::string& folder, std::string* error) {
+    link_ = folder + "/sim.tty";
+    const std::vector<std::string> args = {s.sim, "--link", link_, "--baud", std::to_string(baud), "--processing-ms",
+                                           std::to_string(s.processingMs), "--report-busy-ms", "0", "--paper",
+                                           folder + "/paper.txt"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // Its messages would break the table: standard output and error go to a log file.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, (folder + "/sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    const int spawned = posix_spawn(&pid_, s.sim.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+      *error = "cannot start " + s.sim;
+      return false;
+    }
+    // fptr-sim makes its link once it serves; give it five seconds.
+    for (int i = 0; i < 500; ++i) {
+      struct stat st{};
+      if (lstat(link_.c_str(), &st) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    *error = s.sim + " did not create " + link_;
+    return false;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  ~Simulator() { Stop(); }
+  const std::string& link() const { return link_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string link_;
+};
+
+class LineBench {
+ public:
+  LineBench(const Settings& s, uint32_t baud, LineRelay& relay) : s_(s), baud_(baud), relay_(relay) {}
+
+  // Runs body and records one row; body returns the number of calls that failed.
+  void Measure(const std::string& operation, const std::function<int()>& body) {
+    const LineCounts before = relay_.Counts();
+    const double cpu0 = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6;
+    const double wall0 = NowMs();
+    Row row;
+    row.failures = body();
+    row.wallMs = NowMs() - wall0;
+    row.cpuMs = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6 - cpu0;
+    const LineCounts after = relay_.Counts();
+    row.operation = operation;
+    row.baud = baud_;
+    row.bytes = {after.toDevice - before.toDevice, after.fromDevice - before.fromDevice, after.frames - before.frames};
+    row.limitMs = static_cast<double>(row.bytes.toDevice + row.bytes.fromDevice) * 10.0 * 1000.0 / baud_ +
+                  static_cast<double>(row.bytes.frames * s_.processingMs);
+    rows.push_back(row);
+  }
+
+  std::vector<Row> rows;
+
+ private:
+  const Settings& s_;
+  uint32_t baud_;
+  LineRelay& relay_;
+};
+
+bool WriteConfiguration(const std::string& path, const std::string& port, uint32_t baud) {
+  std::ofstream f(path);
+  f << "Windows Registry Editor Version 5.00\n\n"
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\BENCH]\n"
+       "\"Port\"=\"" << port << "\"\n"
+       "\"BaudRate\"=dword:" << Hex8(baud) << "\n";
+  return static_cast<bool>(f);
+}
+
+int32_t Ok(int32_t rc, int* failures) {
+  if (rc != 0) ++*failures;
+  return rc;
+}
+
+std::vector<Row> RunLine(const Settings& s, uint32_t baud, std::string* error) {
+  char pattern[] = "/tmp/fptr-wire-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    *error = "mkdtemp failed";
+    return {};
+  }
+  const std::string folder = pattern;
+  Simulator sim;
+  LineRelay relay;
+  std::vector<Row> rows;
+  if (sim.Start(s, baud, folder, error) && relay.Start(folder + "/host.tty", sim.link(), error) &&
+      WriteConfiguration(folder + "/machine.reg", folder + "/host.tty", baud)) {
+    tool::HostPlatform platform;
+    if (platform.Configure({folder + "/machine.reg", folder + "/user.reg"}, error)) {
+      Platform base = platform.platform();
+      RecordingControlObject sink;
+      COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
+      LineBench bench(s, baud, relay);
+      int32_t rc = 0;
+      so->OpenService(u"FiscalPrinter", u"BENCH", &sink, &rc);
+      bench.Measure("claim and enable", [&] {
+        int failures = 0;
+        so->ClaimDevice(3000, &rc);
+        Ok(rc, &failures);
+        so->SetPropertyNumber(PIDX_DeviceEnabled, 1);
+        Ok(so->PropertyNumber(PIDX_ResultCode), &failures);
+        return failures;
+      });
+      bench.Measure("20-item sales receipt", [&] {
+        int failures = 0;
+        so->BeginFiscalReceipt(1, &rc);
+        Ok(rc, &failures);
+        for (int i = 0; i < 20; ++i) {
+          std::u16string name = u"Item ";
+          for (char c : std::to_string(i + 1)) name += static_cast<char16_t>(c);
+          so->PrintRecItem(name, 12000, 1000, 1, 0, u"", &rc);
+          Ok(rc, &failures);
+        }
+        so->PrintRecTotal(240000, 240000, u"0", &rc);
+        Ok(rc, &failures);
+        so->EndFiscalReceipt(0, &rc);
+        Ok(rc, &failures);
+        return failures;
+      });
+      bench.Measure("X report", [&] {
+        int failures = 0;
+        so->PrintXReport(&rc);
+        Ok(rc, &failures);
+        return failures;
+      });
+      bench.Measure("5 GetData calls", [&] {
+        int failures = 0;
+        for (int32_t item : {2, 3, 7, 9, 10}) {
+          int32_t opt = 0;
+          std::u16string data;
+          so->GetData(item, &opt, &data, &rc);
+          if (Ok(rc, &failures) != 0) std::cerr << "GetData " << item << ": " << rc << "\n";
+        }
+        return failures;
+      });
+      so->ReleaseDevice(&rc);
+      so->Close(&rc);
+      so->Release();
+      rows = bench.rows;
+    }
+  }
+  relay.Stop();
+  sim.Stop();
+  std::filesystem::remove_all(folder);
+  return rows;
+}
+
+struct IndexFigures {
+  double buildMs = 0, memoryMb = 0, barCodeHitNs = 0, barCodeMissNs = 0, itemNumberNs = 0;
+};
+
+double TimePerCallNs(const std::function<void()>& call) {
+  constexpr int kCalls = 200000;
+  const double t0 = NowMs();
+  for (int i = 0; i < kCalls; ++i) call();
+  return (NowMs() - t0) * 1e6 / kCalls;
+}
+
+IndexFigures RunItemIndex(std::string* error) {
+  IndexFigures f;
+  char pattern[] = "/tmp/fptr-wire-items-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    *error = "mkdtemp failed";
+    return f;
+  }
+  const std::string file = std::string(pattern) + "/items.txt";
+  {
+    std::ofstream out(file);
+    for (int i = 0; i < ItemIndex::kCapacity; ++i)
+      out << i + 1 << "\tItem " << i << "\t1.00\t1\t" << 100000000000LL + i << "\n";
+  }
+  // A service object as an item line meets it (with its code page in force).
+  tool::HostPlatform platform;
+  Platform base = platform.platform();
+  COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
+  so->ItemCodePrefix = u"##";
+  // Build time and memory of the index on its own: its fixed tables and what the lines add.
+  {
+    const size_t heap0 = mallinfo2().uordblks;
+    auto index = std::make_unique<ItemIndex>();
+    const double t0 = NowMs();
+    index->Build(file, -1);
+    f.buildMs = NowMs() - t0;
+    f.memoryMb = static_cast<double>(mallinfo2().uordblks - heap0) / (1024.0 * 1024.0);
+  }
+  so->itemIndex.Build(file, -1);
+  volatile int32_t sinkValue = 0;
+  f.barCodeHitNs = TimePerCallNs([&] { sinkValue = so->ItemCodeLookup(u"##1000000299995"); });
+  f.barCodeMissNs = TimePerCallNs([&] { sinkValue = so->ItemCodeLookup(u"##9999999999999"); });
+  f.itemNumberNs = TimePerCallNs([&] { sinkValue = so->ItemCodeLookup(u"##15"); });
+  (void)sinkValue;
+  so->Release();
+  std::filesystem::remove_all(pattern);
+  return f;
+}
+
+std::string Fixed(double v, int decimals) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s.setf(std::ios::fixed);
+  s.precision(decimals);
+  s << v;
+  return s.str();
+}
+
+std::string Pad(const std::string& text, size_t width, bool right = true) {
+  if (text.size() >= width) return text;
+  return right ? std::string(width - text.size(), ' ') + text : text + std::string(width - text.size(), ' ');
+}
+
+int Main(int argc, char** argv) {
+  Settings s;
+  s.sim = (std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path() / "fptr-sim").string();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* name) -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "bench_wire: " << name << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--sim") s.sim = value("--sim");
+    else if (a == "--json") s.json = value("--json");
+    else if (a == "--processing-ms") s.processingMs = static_cast<uint32_t>(std::stoul(value("--processing-ms")));
+    else if (a == "--baud") {
+      s.bauds.clear();
+      std::stringstream list(value("--baud"));
+      for (std::string b; std::getline(list, b, ',');) s.bauds.push_back(static_cast<uint32_t>(std::stoul(b)));
+    } else {
+      std::cerr << "usage: bench_wire [--sim FPTR_SIM] [--json FILE] [--processing-ms MS] [--baud 9600,115200]\n";
+      return a == "--help" ? 0 : 2;
+    }
+  }
+
+  std::vector<Row> rows;
+  for (uint32_t baud : s.bauds) {
+    std::string error;
+    std::vector<Row> line = RunLine(s, baud, &error);
+    if (line.empty()) {
+      std::cerr << "bench_wire: " << baud << " baud: " << error << "\n";
+      return 1;
+    }
+    rows.insert(rows.end(), line.begin(), line.end());
+  }
+  std::string error;
+  const IndexFigures index = RunItemIndex(&error);
+
+  std::cout << "Line: fptr-sim paced at the baud rate, " << s.processingMs << " ms processing per request frame\n\n";
+  std::cout << Pad("operation", 24, false) << Pad("baud", 8) << Pad("to dev", 8) << Pad("from dev", 9) << Pad("frames", 7)
+            << Pad("wall ms", 10) << Pad("limit ms", 10) << Pad("ratio", 7) << Pad("CPU ms", 8) << Pad("CPU/wall", 9)
+            << Pad("failed", 7) << "\n";
+  nlohmann::json out;
+  out["processingMs"] = s.processingMs;
+  for (const Row& r : rows) {
+    const double ratio = r.limitMs > 0 ? r.wallMs / r.limitMs : 0;
+    const double cpuShare = r.wallMs > 0 ? r.cpuMs / r.wallMs : 0;
+    std::cout << Pad(r.operation, 24, false) << Pad(std::to_string(r.baud), 8) << Pad(std::to_string(r.bytes.toDevice), 8)
+              << Pad(std::to_string(r.bytes.fromDevice), 9) << Pad(std::to_string(r.bytes.frames), 7)
+              << Pad(Fixed(r.wallMs, 1), 10) << Pad(Fixed(r.limitMs, 1), 10) << Pad(Fixed(ratio, 3), 7)
+              << Pad(Fixed(r.cpuMs, 1), 8) << Pad(Fixed(cpuShare * 100, 2) + "%", 9) << Pad(std::to_string(r.failures), 7)
+              << "\n";
+    out["line"].push_back({{"operation", r.operation}, {"baud", r.baud}, {"bytesToDevice", r.bytes.toDevice},
+                           {"bytesFromDevice", r.bytes.fromDevice}, {"frames", r.bytes.frames}, {"wallMs", r.wallMs},
+                           {"limitMs", r.limitMs}, {"ratio", ratio}, {"cpuMs", r.cpuMs}, {"cpuPerWall", cpuShare},
+                           {"failedCalls", r.failures}});
+  }
+  std::cout << "\nItem file of " << ItemIndex::kCapacity << " lines: index built in " << Fixed(index.buildMs, 1)
+            << " ms, " << Fixed(index.memoryMb, 1) << " MB; bar code hit " << Fixed(index.barCodeHitNs, 0)
+            << " ns, miss " << Fixed(index.barCodeMissNs, 0) << " ns; item number " << Fixed(index.itemNumberNs, 0)
+            << " ns\n";
+  out["itemIndex"] = {{"items", ItemIndex::kCapacity}, {"buildMs", index.buildMs}, {"memoryMb", index.memoryMb},
+                      {"barCodeHitNs", index.barCodeHitNs}, {"barCodeMissNs", index.barCodeMissNs},
+                      {"itemNumberNs", index.itemNumberNs}};
+  std::ofstream(s.json) << out.dump(2) << "\n";
+  std::cout << "JSON: " << s.json << "\n";
+  return 0;
+}
+
+}  // namespace
+}  // namespace fptr::bench
+
+int main(int argc, char** argv) { return fptr::bench::Main(argc, argv); }
