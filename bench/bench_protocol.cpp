@@ -46,7 +46,7 @@ void BM_CommandTransaction(benchmark::State& state) {
   sim::DeviceModel model(options);
   vp.AddLine("/dev/ttyS0", &model);
   CVornFP fp(vp.platform());
-  if (!fp.serial.Open(9600, 1)) {
+  if (!fp.serial().Open(9600, 1)) {
     state.SkipWithError("open failed");
     return;
   }

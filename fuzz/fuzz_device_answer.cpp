@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   vp.AddLine("/dev/ttyS0", &peer);
   CVornFP fp(vp.platform());
-  fp.resendDelayMs = 1;
-  if (!fp.serial.Open(9600, 1)) return 0;
-  fp.generation = 1;
+  fp.SetResendDelayMs(1);
+  if (!fp.serial().Open(9600, 1)) return 0;
+  fp.SetGeneration(1);
   uint8_t buffer[249];
   int32_t length = 0;
   CommandData request;

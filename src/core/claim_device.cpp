@@ -60,12 +60,11 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   // that is still finishing a command never sees the port change under it.
   for (;;) {
     fp.LockChannel();
-    fp.generation = -1;
-    fp.pollStatus = 0;
-    const bool opened = fp.serial.Open(BaudRate, PortNumber) != 0;
+    fp.ForgetGeneration();
+    const bool opened = fp.serial().Open(BaudRate, PortNumber) != 0;
     fp.UnlockChannel();
     if (opened) break;
-    const SerialPort::OpenError error = fp.serial.lastOpenError();
+    const SerialPort::OpenError error = fp.serial().lastOpenError();
     if (error == SerialPort::OpenError::kNotFound) {
       ReportError(pRC, OPOS_E_NOEXIST);
       return 0;
@@ -86,8 +85,8 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   for (;;) {
     fp.LockChannel();
     int32_t result = kResultOk;
-    if (fp.generation == 1) {
-      fp.pollStatus = 0;
+    if (fp.generation() == 1) {
+      fp.ClearPollStatus();
     } else {
       result = fp.Enquire(kEnquiryPresence, kResultNotFound, kClaimEnquiryAttempts);
     }
@@ -155,7 +154,7 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
 
   RefreshSyncState();  // its result does not stop the claim
 
-  fp.passwordWidth = IsCountry(u"BG") ? 6 : 4;
+  fp.SetPasswordWidth(IsCountry(u"BG") ? 6 : 4);
 
   if (PropertyNumber(PIDXFptr_FiscalReceiptType) == 0) SetPropertyNumber(PIDXFptr_FiscalReceiptType, FPTR_RT_SALES);
 

@@ -206,7 +206,7 @@ class COPOSFiscalPrinter {
   // Configuration kept from OpenService.
   int32_t OpenResult = 0;              // last OpenService failure reason (0, 401 or 403)
   uint32_t BaudRate = 0;               // serial speed for ClaimDevice
-  uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in fp.serial
+  uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in fp.serial()
   int32_t IncludeOperatorReport = 0;   // read by PrintZReport
   std::atomic<int32_t> StatusPingPeriod{3000};  // status monitor period in ms; 0 = no monitor
   bool DeferredPrintOne = false;       // DeferredPrint = 1

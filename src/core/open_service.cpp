@@ -113,7 +113,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // 13. I/O log of the protocol layer, in the code page in force so far.
   if (ReadRegistryString(u"I/O Log", 512, &text)) {
-    fp.ioLogPath = DeviceText(text);
+    fp.SetIoLogPath(DeviceText(text));
   }
 
   // 14. The port: COMn, or on this platform a device path of its own.
@@ -124,11 +124,11 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     return 0;
   }
   PortNumber = PortNumberOf(text);
-  fp.serial.SetDevicePath(!text.empty() && text[0] == u'/' ? Utf8FromWide(text) : std::string());
+  fp.serial().SetDevicePath(!text.empty() && text[0] == u'/' ? Utf8FromWide(text) : std::string());
 
   // 15. Probe: the port must exist; busy or unusable ports are the claim's business.
   if (platform_.makeSerialPort) {
-    std::string path = fp.serial.devicePath();
+    std::string path = fp.serial().devicePath();
     if (path.empty() && platform_.comPortPath) path = platform_.comPortPath(PortNumber);
     std::unique_ptr<SerialPort> probe = platform_.makeSerialPort();
     SerialPort::OpenError error = SerialPort::OpenError::kNone;
@@ -149,9 +149,9 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   // 17 to 20. Line widths.
   int32_t messageLength = ReadRegistryDword(u"MessageLength", 34);
   SetPropertyNumber(PIDXFptr_MessageLength, messageLength);
-  fp.messageLength = messageLength;
+  fp.SetMessageLength(messageLength);
   int32_t columns = ReadRegistryDword(u"Columns", 38);
-  fp.columns = columns;
+  fp.SetColumns(columns);
   int64_t width = static_cast<int64_t>(columns) - 2;
   if (width < 0 || width > 32) width = 32;
   SetPropertyNumber(PIDXFptr_DescriptionLength, ReadRegistryDword(u"DescriptionLength", static_cast<int32_t>(width)));
@@ -163,8 +163,8 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // Keys the device requires for the memory dump and for programming VAT rates; absent
   // values keep the built-in keys.
-  fp.memoryReadKey = ReadRegistryString(u"MemoryReadKey", 512, &text) ? DeviceText(text) : kDefaultMemoryReadKey;
-  fp.vatAccessCode = ReadRegistryString(u"VatAccessCode", 512, &text) ? DeviceText(text) : kDefaultVatAccessCode;
+  fp.SetMemoryReadKey(ReadRegistryString(u"MemoryReadKey", 512, &text) ? DeviceText(text) : kDefaultMemoryReadKey);
+  fp.SetVatAccessCode(ReadRegistryString(u"VatAccessCode", 512, &text) ? DeviceText(text) : kDefaultVatAccessCode);
 
   // 21, 22. Capabilities.
   if (ReadRegistryDword(u"CapTrainingMode", 1) == 0) SetPropertyNumber(PIDXFptr_CapTrainingMode, 0);

@@ -12,10 +12,10 @@ constexpr uint32_t kBusyWaitMs = 100;
 }  // namespace
 
 void COPOSFiscalPrinter::ClosePort() {
-  if (!fp.serial.IsOpen()) return;
+  if (!fp.serial().IsOpen()) return;
   // A monitor may be in the middle of a command: the port closes once the line is free.
   fp.LockChannel();
-  fp.serial.Close();
+  fp.serial().Close();
   fp.UnlockChannel();
 }
 
@@ -50,9 +50,9 @@ int32_t COPOSFiscalPrinter::ClearOutput(int32_t* pRC) {
 }
 
 void COPOSFiscalPrinter::RunDestructionSteps() {
-  for (int i = 0; i < kBusyWaits && fp.busy.load(); ++i) platform_.clock->SleepMs(kBusyWaitMs);
+  for (int i = 0; i < kBusyWaits && fp.ChannelBusy(); ++i) platform_.clock->SleepMs(kBusyWaitMs);
   StopStatusMonitors();
-  fp.serial.Close();
+  fp.serial().Close();
 }
 
 }  // namespace fptr

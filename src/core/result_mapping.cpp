@@ -61,8 +61,7 @@ bool COPOSFiscalPrinter::CheckPaperAndCover(int32_t fallback, OposResult* out) {
 
 COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t result) {
   OposResult r;
-  int32_t none = 0;
-  if (result != 0) fp.lastDeviceError.compare_exchange_strong(none, result);
+  fp.RecordDeviceError(result);
 
   // Reads a fresh extended status on an automatic-status device and judges paper and cover
   // again from it; false when there is nothing fresh to judge.
@@ -77,7 +76,7 @@ COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t resul
 
   if (result == 0) return r;
   if (result == 266) {  // readiness check failed: busy, or out of paper
-    if (fp.serial.seen07 != 0) return Extended(OPOS_EFPTR_REC_EMPTY);
+    if (fp.serial().seen07()) return Extended(OPOS_EFPTR_REC_EMPTY);
     if (CheckPaperAndCover(OPOS_E_TIMEOUT, &r)) return r;
     recheckFromDevice(&r);
     return r;

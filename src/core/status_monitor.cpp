@@ -116,20 +116,20 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
       }
       if (stopped()) break;
 
-      if (fp.deviceLost.load() != 0) {
+      if (fp.deviceLost()) {
         // A command found the device silent: see whether it answers again.
         fp.LockChannel();
-        if (fp.generation == 1) {
-          fp.pollStatus = 0;
-          fp.deviceLost = 0;
+        if (fp.generation() == 1) {
+          fp.ClearPollStatus();
+          fp.ClearDeviceLost();
         } else if (fp.Enquire(kEnquiryPresence, kResultNotFound, kRecoveryEnquiryAttempts) == kResultOk) {
-          fp.deviceLost = 0;
+          fp.ClearDeviceLost();
         }
         fp.UnlockChannel();
         if (stopped()) break;
       }
 
-      const bool offline = fp.deviceLost.load() != 0;
+      const bool offline = fp.deviceLost();
       if (offline != (PropertyNumber(PIDX_PowerState) == OPOS_PS_OFF_OFFLINE)) {
         SetPropertyNumber(PIDX_PowerState, offline ? OPOS_PS_OFF_OFFLINE : OPOS_PS_ONLINE);
         if (offline) {
@@ -166,7 +166,7 @@ void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecor
       const int32_t result = ReadStatusBytes(&status1, &status2);
       // The flag belongs to the line: read it while no command runs.
       fp.LockChannel();
-      const bool seen07 = fp.serial.seen07 != 0;
+      const bool seen07 = fp.serial().seen07();
       fp.UnlockChannel();
       if (stopped()) break;
       if (result == kResultOk || (result == kResultBusy && seen07)) {

@@ -124,7 +124,7 @@ int32_t CVornFP::ProgramItem(uint32_t itemNumber, std::string_view name, int32_t
 
 int32_t CVornFP::ProgramVatRates(const double rates[8]) {
   return BuildAndExecute(*this, cmd::kProgramVatRates,
-                         [&](CommandData* d) { return BuildProgramVatRates(vatAccessCode, rates, d); });
+                         [&](CommandData* d) { return BuildProgramVatRates(vatAccessCode(), rates, d); });
 }
 
 int32_t CVornFP::ProgramParameters(const DeviceParameters& record) {

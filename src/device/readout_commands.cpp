@@ -351,7 +351,7 @@ int32_t CVornFP::ReadReceiptNumber(uint32_t* number) {
 int32_t CVornFP::ReadCurrentReceipt(ReceiptRecord* receipt) {
   if (receipt) *receipt = ReceiptRecord();
   return Read(*this, cmd::kReadCurrentReceipt, [&](const uint8_t* answer, int32_t length) {
-    return ParseCurrentReceipt(answer, length, countryLayout != 0, receipt);
+    return ParseCurrentReceipt(answer, length, countryLayout(), receipt);
   });
 }
 
@@ -368,7 +368,7 @@ int32_t CVornFP::ReadFreeFiscalMemory(uint32_t* count) {
 int32_t CVornFP::ReadVatRates(double rates[8]) {
   if (rates == nullptr) return kResultBadInput;
   return Read(*this, cmd::kReadVatRates, [&](const uint8_t* answer, int32_t length) {
-    return ParseVatRates(answer, length, countryLayout != 0, rates);
+    return ParseVatRates(answer, length, countryLayout(), rates);
   });
 }
 
@@ -386,7 +386,7 @@ int32_t CVornFP::ReadPaymentNames(PaymentNames* names) {
 int32_t CVornFP::ReadDailyTotals(double totals[8]) {
   if (totals == nullptr) return kResultBadInput;
   return Read(*this, cmd::kReadDailyTotals, [&](const uint8_t* answer, int32_t length) {
-    return ParseDailyTotals(answer, length, countryLayout != 0, totals);
+    return ParseDailyTotals(answer, length, countryLayout(), totals);
   });
 }
 

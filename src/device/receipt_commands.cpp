@@ -336,8 +336,8 @@ int32_t CVornFP::ResetReceipt() {
     result = SellItem("(void)", '0' + group, false, -receipt.groupAmounts[group], 1, 0);
     if (result != kResultOk) return result;
   }
-  if (PaymentFull(0, 1, true, minimumAmount) != kResultOk) {
-    result = Payment(minimumAmount);
+  if (PaymentFull(0, 1, true, minimumAmount()) != kResultOk) {
+    result = Payment(minimumAmount());
     if (result != kResultOk) return result;
   }
   return CloseFiscalReceipt();

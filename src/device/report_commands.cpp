@@ -128,7 +128,7 @@ int32_t CVornFP::StartJournalTransfer(std::string_view parameters) {
 
 int32_t CVornFP::StartMemoryDump(char memoryLetter) {
   CommandData data;
-  int32_t result = BuildMemoryDump(memoryLetter, memoryReadKey, &data);
+  int32_t result = BuildMemoryDump(memoryLetter, memoryReadKey(), &data);
   return result == kResultOk ? Execute(cmd::kStartMemoryDump, data) : result;
 }
 
@@ -137,10 +137,10 @@ int32_t CVornFP::LoadLogo(const std::string& path, int32_t index) {
   int32_t result = BuildLogoMessage(path, index, &message);
   if (result != kResultOk) return result;
   LockChannel();
-  serial.Write(message.data(), message.size());
+  serial_.Write(message.data(), message.size());
   // The message is not kept in txFrame, so a refusal must not resend the previous frame:
   // 0x15 and 0x0E end the wait at once (259, 263).
-  resendsLeft = 0;
+  resendsLeft_ = 0;
   result = ReceiveAnswer(nullptr, nullptr);
   UnlockChannel();
   return result;

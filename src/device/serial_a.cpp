@@ -1,7 +1,9 @@
 #include "device/serial_a.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "device/frame_codec.h"
 #include "platform/platform.h"
 
 namespace fptr {
@@ -30,8 +32,8 @@ std::string CSerialA::PathFor(uint16_t number) const {
 }
 
 int CSerialA::Open(uint32_t rate, uint16_t number) {
-  portNumber = number;
-  seen07 = 0;
+  portNumber_ = number;
+  seen07_ = 0;
   Close();
   lastOpenError_ = SerialPort::OpenError::kNone;
   const std::string path = PathFor(number);
@@ -39,7 +41,7 @@ int CSerialA::Open(uint32_t rate, uint16_t number) {
     lastOpenError_ = SerialPort::OpenError::kInvalidSetting;
     return 0;
   }
-  baudRate = rate;
+  baudRate_ = rate;
   if (!port_) {
     lastOpenError_ = SerialPort::OpenError::kNotFound;
     return 0;
@@ -92,11 +94,40 @@ void CSerialA::Drain() {
   if (!IsOpen()) return;
   const int32_t queued = port_->QueuedBytes();
   if (queued >= kKeepThreshold) {
-    const size_t got = port_->Read(pendingBytes, std::min<size_t>(static_cast<size_t>(queued), sizeof pendingBytes));
-    pendingCount = static_cast<int32_t>(got);
+    const size_t got = port_->Read(pendingBytes_, std::min<size_t>(static_cast<size_t>(queued), kPendingCapacity));
+    pendingCount_ = static_cast<int32_t>(got);
     if (static_cast<int32_t>(got) == queued) return;
   }
   port_->Purge();
+}
+
+void CSerialA::CaptureStatusBlock() {
+  pendingBytes_[0] = kStatusBlock;
+  pendingCount_ = 1 + static_cast<int32_t>(ReadAvailable(pendingBytes_ + 1, kStatusBlockLength - 1));
+}
+
+bool CSerialA::TakeStatusBlock(uint8_t status[4]) {
+  const int32_t block = static_cast<int32_t>(kStatusBlockLength);
+  if (pendingCount_ > block && pendingBytes_[0] != kStatusBlock) {
+    for (int32_t i = 1; i + block <= pendingCount_; ++i) {
+      if (pendingBytes_[i] == kStatusBlock) {
+        std::memmove(pendingBytes_, pendingBytes_ + i, static_cast<size_t>(pendingCount_ - i));
+        pendingCount_ -= i;
+        break;
+      }
+    }
+  }
+  if (pendingCount_ < block || pendingBytes_[0] != kStatusBlock) return false;
+  std::memcpy(status, pendingBytes_ + 1, 4);
+  std::memmove(pendingBytes_, pendingBytes_ + block, static_cast<size_t>(pendingCount_ - block));
+  pendingCount_ -= block;
+  return true;
+}
+
+void CSerialA::SetPending(const uint8_t* bytes, size_t count) {
+  count = std::min(count, kPendingCapacity);
+  if (count > 0) std::memcpy(pendingBytes_, bytes, count);
+  pendingCount_ = static_cast<int32_t>(count);
 }
 
 }  // namespace fptr

@@ -51,22 +51,54 @@ class CSerialA {
   bool IsOpen() const;
   SerialPort& port() { return *port_; }
   Clock& clock() { return clock_; }
+  // The baud rate accepted by the last Open, and the port number it was given.
+  uint32_t baudRate() const { return baudRate_.load(); }
+  uint16_t portNumber() const { return portNumber_.load(); }
 
-  // Fields, as the frame engine uses them.
-  uint8_t pendingBytes[32] = {};
-  int32_t pendingCount = 0;
-  // Read by the status monitor and the result mapping on other threads, so shared as atomics.
-  std::atomic<int32_t> seen07{0};
-  std::atomic<int32_t> seen08{0};
-  uint32_t baudRate = 0;
-  uint16_t portNumber = 0;
+  // The enquiry-reply flags: the last enquiry was refused with 0x07 (paper out) or 0x08.
+  // Set by the frame engine, cleared by Open and by the callers of the enquiry; read by the
+  // status monitor and the result mapping on other threads, so they are atomics.
+  bool seen07() const { return seen07_.load() != 0; }
+  bool seen08() const { return seen08_.load() != 0; }
+  void SetSeen07(bool seen) { seen07_.store(seen ? 1 : 0); }
+  void SetSeen08(bool seen) { seen08_.store(seen ? 1 : 0); }
+  void ClearEnquiryReplies() {
+    seen07_.store(0);
+    seen08_.store(0);
+  }
+
+  // ---- the pending area: bytes a drain kept, or a captured automatic status block ----------
+  // Used only by the holder of the channel lock (the frame engine while it reads, Open and
+  // the detecting enquiry's drain, the status-block delivery).
+  static constexpr size_t kPendingCapacity = 32;
+  // A 0x1D byte was just read: holds it and the up to four status bytes already waiting.
+  // When fewer are waiting the block stays incomplete and its rest arrives as ordinary bytes.
+  void CaptureStatusBlock();
+  // Takes the first status block from the pending area (dropping stale bytes before it when
+  // the area holds more than one block's length); false when it holds no whole block.
+  bool TakeStatusBlock(uint8_t status[4]);
+  // The pending bytes as they stand (valid until the next operation on the line).
+  const uint8_t* pendingBytes() const { return pendingBytes_; }
+  int32_t pendingCount() const { return pendingCount_; }
+  // Replaces the pending area (at most kPendingCapacity bytes are kept); a test seam that sets
+  // up what a drain or a capture would have left.
+  void SetPending(const uint8_t* bytes, size_t count);
 
  private:
   Clock& clock_;
   std::unique_ptr<SerialPort> port_;
+  // The naming and the open result belong to the thread that opens the port (OpenService
+  // sets the path, ClaimDevice opens and reads the result).
   std::string devicePath_;
   std::function<std::string(unsigned)> comPortPath_;
   SerialPort::OpenError lastOpenError_ = SerialPort::OpenError::kNone;
+  std::atomic<uint32_t> baudRate_{0};
+  std::atomic<uint16_t> portNumber_{0};
+  std::atomic<int32_t> seen07_{0};
+  std::atomic<int32_t> seen08_{0};
+  // Only under the channel lock (see above).
+  uint8_t pendingBytes_[kPendingCapacity] = {};
+  int32_t pendingCount_ = 0;
 };
 
 }  // namespace fptr

@@ -11,28 +11,28 @@
 
 namespace fptr {
 
-CVornFP::CVornFP(Clock& clock, std::unique_ptr<SerialPort> port) : serial(clock, std::move(port)) {}
+CVornFP::CVornFP(Clock& clock, std::unique_ptr<SerialPort> port) : serial_(clock, std::move(port)) {}
 
 CVornFP::CVornFP(Platform& platform)
-    : serial(*platform.clock, platform.makeSerialPort ? platform.makeSerialPort() : nullptr) {
-  serial.SetComPortPath(platform.comPortPath);
+    : serial_(*platform.clock, platform.makeSerialPort ? platform.makeSerialPort() : nullptr) {
+  serial_.SetComPortPath(platform.comPortPath);
 }
 
-CVornFP::~CVornFP() { serial.Close(); }
+CVornFP::~CVornFP() { serial_.Close(); }
 
 void CVornFP::LockChannel() {
-  while (busy.exchange(true, std::memory_order_acquire)) clock().SleepMs(timing::kLockPollMs);
+  while (busy_.exchange(true, std::memory_order_acquire)) clock().SleepMs(timing::kLockPollMs);
 }
 
 bool CVornFP::TryLockChannel(int waits) {
   for (int i = 0;; ++i) {
-    if (!busy.exchange(true, std::memory_order_acquire)) return true;
+    if (!busy_.exchange(true, std::memory_order_acquire)) return true;
     if (i >= waits) return false;
     clock().SleepMs(timing::kLockPollMs);
   }
 }
 
-void CVornFP::UnlockChannel() { busy.store(false, std::memory_order_release); }
+void CVornFP::UnlockChannel() { busy_.store(false, std::memory_order_release); }
 
 int32_t CVornFP::Execute(uint8_t code, const CommandData& data) {
   LockChannel();
@@ -50,8 +50,8 @@ int32_t CVornFP::Readout(uint8_t code, const CommandData& data, uint8_t* buffer,
 
 void CVornFP::WaitForByte(uint32_t ms) {
   if (ms == 0) return;
-  if (serial.IsOpen()) {
-    serial.port().WaitReadable(ms);
+  if (serial_.IsOpen()) {
+    serial_.port().WaitReadable(ms);
   } else {
     clock().SleepMs(ms);  // nothing can arrive; still let the time pass instead of spinning
   }
@@ -64,6 +64,6 @@ bool CVornFP::WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs)
   return true;
 }
 
-bool CVornFP::ReadByte(uint8_t* byte) { return serial.ReadAvailable(byte, 1) == 1; }
+bool CVornFP::ReadByte(uint8_t* byte) { return serial_.ReadAvailable(byte, 1) == 1; }
 
 }  // namespace fptr

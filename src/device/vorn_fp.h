@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -67,7 +68,7 @@ class CVornFP {
   // Takes the lock and waits until the device is ready or timeoutMs have passed:
   // 0 ready, 16 paper out (0x07), 269 still busy, 265 gone, 270 not a fiscal printer.
   int32_t WaitUntilReady(uint32_t timeoutMs);
-  // Delivers the four bytes of an automatic status block, from serial.pendingBytes or from
+  // Delivers the four bytes of an automatic status block, from the link's pending area or from
   // the line. Both are read under the lock (commands capture blocks into pendingBytes while
   // they hold it); given up after seven 100 ms waits with 258.
   int32_t ReadStatusBlock(uint8_t status[4]);
@@ -76,7 +77,7 @@ class CVornFP {
   // Takes the lock, polling at most `waits` more times 100 ms apart; false when not taken.
   bool TryLockChannel(int waits);
   void UnlockChannel();
-  bool ChannelBusy() const { return busy.load(); }
+  bool ChannelBusy() const { return busy_.load(); }
 
   // ---- command operations (receipt, report, programming, readout) ------------------------
   // Each checks its parameters (257 with nothing sent), formats the data with the field
@@ -166,39 +167,86 @@ class CVornFP {
   int32_t ReadPaymentNames(PaymentNames* names);
   int32_t ReadDailyTotals(double totals[8]);
 
-  // The shaping state of the command data as the builders take it.
-  CommandContext commandContext() const { return {passwordWidth, receiptFlags, columns, messageLength}; }
+  // ---- the line and the shared state ----------------------------------------------------
+  // None of these takes the channel lock: a caller may already hold it.
+  CSerialA& serial() { return serial_; }
+  const CSerialA& serial() const { return serial_; }
+
+  // Handshake generation: -1 not yet known, 0 first generation (enquiry), 1 second (poll);
+  // pollStatus the last status byte of the second-generation handshake (0 = none known).
+  int16_t generation() const { return generation_.load(); }
+  uint8_t pollStatus() const { return pollStatus_.load(); }
+  // A new claim: the generation is settled again by the next enquiry.
+  void ForgetGeneration() {
+    generation_.store(-1);
+    pollStatus_.store(0);
+  }
+  void ClearPollStatus() { pollStatus_.store(0); }
+  // Settles the generation (and the last poll status) without a wire exchange; a test seam.
+  void SetGeneration(int16_t generation, uint8_t pollStatus = 0) {
+    generation_.store(generation);
+    pollStatus_.store(pollStatus);
+  }
+
+  // Set when the presence enquiry of a command's preamble failed; cleared by the status
+  // monitor once the device answers again.
+  bool deviceLost() const { return deviceLost_.load() != 0; }
+  void ClearDeviceLost() { deviceLost_.store(0); }
+
+  // The result byte of the last short answer (0 at the start of every wait for an answer);
+  // the result mapping records a failure into it while it holds 0.
+  int32_t lastDeviceError() const { return lastDeviceError_.load(); }
+  void RecordDeviceError(int32_t result) {
+    int32_t none = 0;
+    if (result != 0) lastDeviceError_.compare_exchange_strong(none, result);
+  }
+  void ClearLastDeviceError() { lastDeviceError_.store(0); }
+
+  // Answer layouts of the countries "RO" and "MD"; set by GetData on the caller's thread,
+  // read by the readouts on any thread.
+  bool countryLayout() const { return countryLayout_.load() != 0; }
+  void SetCountryLayout(bool on) { countryLayout_.store(on ? 1 : 0); }
+
+  // The shaping state of the command data as the builders take it: the operator password
+  // width, the deferred-print bits of the open-receipt commands (kDeferredPrintOne,
+  // kDeferredPrintTwo), the printer line width and the free-text line width.
+  CommandContext commandContext() const {
+    return {passwordWidth_.load(), receiptFlags_.load(), columns_.load(), messageLength_.load()};
+  }
+  int32_t passwordWidth() const { return passwordWidth_.load(); }
+  void SetPasswordWidth(int32_t width) { passwordWidth_.store(width); }
+  uint32_t receiptFlags() const { return receiptFlags_.load(); }
+  void SetReceiptFlags(uint32_t flags) { receiptFlags_.store(flags); }
+  int32_t columns() const { return columns_.load(); }
+  void SetColumns(int32_t columns) { columns_.store(columns); }
+  int32_t messageLength() const { return messageLength_.load(); }
+  void SetMessageLength(int32_t length) { messageLength_.store(length); }
+  // The smallest money amount (the receipt reset pays it).
+  double minimumAmount() const { return minimumAmount_.load(); }
+  void SetMinimumAmount(double amount) { minimumAmount_.store(amount); }
+
+  // Path of the I/O log; empty: no log.
+  std::string ioLogPath() const { return ioLogPath_.Get(); }
+  void SetIoLogPath(std::string path) { ioLogPath_.Set(std::move(path)); }
   // Keys the device requires; the service object sets them from the configuration values
   // "MemoryReadKey" and "VatAccessCode". Both are sent as six characters and never logged.
-  std::string memoryReadKey = kDefaultMemoryReadKey;
-  std::string vatAccessCode = kDefaultVatAccessCode;
+  std::string memoryReadKey() const { return memoryReadKey_.Get(); }
+  void SetMemoryReadKey(std::string key) { memoryReadKey_.Set(std::move(key)); }
+  std::string vatAccessCode() const { return vatAccessCode_.Get(); }
+  void SetVatAccessCode(std::string code) { vatAccessCode_.Set(std::move(code)); }
 
-  // ---- state -----------------------------------------------------------------------------
-  CSerialA serial;
-  std::atomic<int32_t> deviceLost{0};
-  double minimumAmount = 0.01;
-  std::atomic<int32_t> lastDeviceError{0};
-  std::atomic<bool> busy{false};
-  uint32_t receiptFlags = 0;
-  int32_t columns = 38;
-  int32_t messageLength = 34;
-  int32_t passwordWidth = 4;
-  std::string ioLogPath;
-  int16_t resendCount = 3;
-  int16_t resendsLeft = 0;
-  uint32_t resendDelayMs = 1000;
-  uint8_t txFrame[255] = {};
-  uint8_t rxFrame[255] = {};
-  int32_t txLength = 0;
-  int32_t rxLength = 0;
-  int32_t countryLayout = 0;
-  // Read by the status monitor between commands, so shared as atomics.
-  std::atomic<int16_t> generation{-1};
-  std::atomic<uint8_t> pollStatus{0};
+  // The wait before a resend (1000 ms); a test seam for runs that must not wait.
+  void SetResendDelayMs(uint32_t ms) { resendDelayMs_.store(ms); }
+  // The last request frame and the last answer as received. Read them only while no other
+  // thread can use the line (under the channel lock, or in a test).
+  const uint8_t* lastRequest() const { return txFrame_; }
+  int32_t lastRequestLength() const { return txLength_; }
+  const uint8_t* lastAnswer() const { return rxFrame_; }
+  int32_t lastAnswerLength() const { return rxLength_; }
 
   // ---- frame engine internals ------------------------------------------------------------
  private:
-  Clock& clock() { return serial.clock(); }
+  Clock& clock() { return serial_.clock(); }
   // Blocks until a byte is readable or ms have passed (never spins, also on a closed port).
   void WaitForByte(uint32_t ms);
   // Waits for a byte for at most idleMs, but not beyond windowMs after startMs; false, without
@@ -206,15 +254,55 @@ class CVornFP {
   bool WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs);
   // Reads one byte that is waiting; false when none.
   bool ReadByte(uint8_t* byte);
-  // A 0x1D byte was read: store it and the up to four status bytes already waiting.
-  void CaptureStatusBlock();
   int32_t ReadinessPreamble();
   int32_t ReceiveShortAnswer(uint64_t startMs);
   int32_t ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* length);
-  bool TakePendingStatusBlock(uint8_t status[4]);
   int32_t ReadStatusBlockFromLine(uint8_t status[4]);
   void LogRequest(uint8_t code, const CommandData& data);
   void LogAnswer();
+
+  CSerialA serial_;
+  // Shared with the status monitor and the service object's threads: atomics.
+  std::atomic<int32_t> deviceLost_{0};
+  std::atomic<int32_t> lastDeviceError_{0};
+  std::atomic<bool> busy_{false};
+  std::atomic<int32_t> countryLayout_{0};
+  std::atomic<int16_t> generation_{-1};
+  std::atomic<uint8_t> pollStatus_{0};
+  std::atomic<double> minimumAmount_{0.01};
+  std::atomic<uint32_t> receiptFlags_{0};
+  std::atomic<int32_t> columns_{38};
+  std::atomic<int32_t> messageLength_{34};
+  std::atomic<int32_t> passwordWidth_{4};
+  std::atomic<uint32_t> resendDelayMs_{1000};
+  // A text of the configuration, behind a small lock of its own that is held only to copy it.
+  class SharedText {
+   public:
+    explicit SharedText(std::string text = {}) : text_(std::move(text)) {}
+    std::string Get() const {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return text_;
+    }
+    void Set(std::string text) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      text_ = std::move(text);
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    std::string text_;
+  };
+  SharedText ioLogPath_;
+  SharedText memoryReadKey_{kDefaultMemoryReadKey};
+  SharedText vatAccessCode_{kDefaultVatAccessCode};
+  // The transaction's working state: used only by the holder of the channel lock.
+  static constexpr int16_t kResendCount = 3;
+  int16_t resendsLeft_ = 0;
+  uint8_t txFrame_[255] = {};
+  uint8_t rxFrame_[255] = {};
+  int32_t txLength_ = 0;
+  int32_t rxLength_ = 0;
 };
+
 
 }  // namespace fptr

@@ -12,11 +12,11 @@ namespace fptr {
 using namespace timing;
 
 int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
-  if (generation == -1) serial.Drain();
+  if (generation_ == -1) serial_.Drain();
   for (int attempt = 0; attempt < attempts; ++attempt) {
     // The detecting enquiry starts with 0x09 and is understood by both generations.
-    const uint8_t message[2] = {generation == -1 ? kPoll : kEnquiryFirst, code};
-    serial.Write(message, sizeof message);
+    const uint8_t message[2] = {generation_ == -1 ? kPoll : kEnquiryFirst, code};
+    serial_.Write(message, sizeof message);
     const uint64_t start = clock().NowMs();
     bool restart = false;
     for (;;) {
@@ -25,22 +25,22 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
         if (!WaitInWindow(start, kEnquiryWindowMs, kEnquiryIdleMs)) break;
         continue;
       }
-      if (generation == -1) {
+      if (generation_ == -1) {
         if (IsPollStatusByte(b)) {
-          generation = 1;
-          pollStatus = b;
+          generation_ = 1;
+          pollStatus_ = b;
           if (code == kEnquiryPresence && (b & kPollBusy)) clock().SleepMs(kBusyPauseMs);
           return kResultOk;
         }
-        generation = 0;
+        generation_ = 0;
       }
       if (b == kStatusBlock) {
-        CaptureStatusBlock();
+        serial_.CaptureStatusBlock();
         continue;
       }
       if (b == code) return kResultOk;
       if (b == kReplyPaperOut) {
-        serial.seen07 = 1;
+        serial_.SetSeen07(true);
         return failResult;
       }
       if (b == kReplyWait) {
@@ -48,7 +48,7 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
         break;
       }
       if (b == kReplyRefused) {
-        serial.seen08 = 1;
+        serial_.SetSeen08(true);
         return failResult;
       }
       if (b == message[0]) return kResultIncompatible;
@@ -62,7 +62,7 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
 int32_t CVornFP::PollStatus(int attempts) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     const uint8_t poll = kPoll;
-    serial.Write(&poll, 1);
+    serial_.Write(&poll, 1);
     const uint64_t start = clock().NowMs();
     bool next = false;
     while (!next) {
@@ -73,13 +73,13 @@ int32_t CVornFP::PollStatus(int attempts) {
       }
       if (b == kPoll) return kResultIncompatible;
       if (IsPollStatusByte(b)) {
-        pollStatus = b;
+        pollStatus_ = b;
         if (!(b & kPollBusy)) return kResultOk;
         if (attempt == attempts - 1) return kResultBusy;
         clock().SleepMs(kBusyPauseMs);
         next = true;
       } else if (b == kStatusBlock) {
-        CaptureStatusBlock();
+        serial_.CaptureStatusBlock();
       }
     }
   }
@@ -87,27 +87,26 @@ int32_t CVornFP::PollStatus(int attempts) {
 }
 
 int32_t CVornFP::CheckPresence(int attempts) {
-  if (generation == 1) {
-    pollStatus = 0;
+  if (generation_ == 1) {
+    pollStatus_ = 0;
     return kResultOk;
   }
   return Enquire(kEnquiryPresence, kResultNotFound, attempts);
 }
 
 int32_t CVornFP::ReadinessPreamble() {
-  if (generation == 1) {
-    pollStatus = 0;
+  if (generation_ == 1) {
+    pollStatus_ = 0;
   } else if (Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts) != kResultOk) {
-    deviceLost = 1;
+    deviceLost_ = 1;
     return kResultNotFound;
   }
   // A second-generation device just detected with a "ready" status byte (bits 7, 6, 0 read
   // 0, 1, 0) needs no readiness check.
-  const uint8_t status = pollStatus;
-  if (generation == 1 && status != 0 && (status & 0xC1) == 0x40) return kResultOk;
-  serial.seen07 = 0;
-  serial.seen08 = 0;
-  const int32_t ready = generation == 1 ? PollStatus(kReadinessAttempts)
+  const uint8_t status = pollStatus_;
+  if (generation_ == 1 && status != 0 && (status & 0xC1) == 0x40) return kResultOk;
+  serial_.ClearEnquiryReplies();
+  const int32_t ready = generation_ == 1 ? PollStatus(kReadinessAttempts)
                                         : Enquire(kEnquiryReadiness, kResultBusy, kReadinessAttempts);
   return ready == kResultOk ? kResultOk : kResultBusy;
 }
@@ -117,20 +116,19 @@ int32_t CVornFP::WaitUntilReady(uint32_t timeoutMs) {
   LockChannel();
   int32_t result = kResultBusy;
   do {
-    serial.seen07 = 0;
-    serial.seen08 = 0;
-    result = generation == 1 ? PollStatus(kWaitPassAttempts)
+    serial_.ClearEnquiryReplies();
+    result = generation_ == 1 ? PollStatus(kWaitPassAttempts)
                              : Enquire(kEnquiryReadiness, kResultBusy, kWaitPassAttempts);
-    if (result == kResultBusy && serial.seen08) {
+    if (result == kResultBusy && serial_.seen08()) {
       result = kResultOk;  // the device refused the enquiry: it is not busy
-    } else if (result == kResultBusy && serial.seen07) {
+    } else if (result == kResultBusy && serial_.seen07()) {
       result = kResultPaperOut;
       break;
     }
   } while (result == kResultBusy && clock().NowMs() < deadline);
   if (result == kResultBusy) {
-    if (generation == 1) {
-      pollStatus = 0;
+    if (generation_ == 1) {
+      pollStatus_ = 0;
       result = kResultBusyTooLong;
     } else {
       // Still busy: tell a device that went away from one that stays busy. This uses the

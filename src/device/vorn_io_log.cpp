@@ -23,7 +23,7 @@ void WriteTimestamp(std::FILE* file, const LocalTime& t, const char* direction) 
 }  // namespace
 
 void CVornFP::LogRequest(uint8_t code, const CommandData& data) {
-  std::FILE* file = OpenLog(ioLogPath);
+  std::FILE* file = OpenLog(ioLogPath());
   if (!file) return;
   WriteTimestamp(file, clock().Local(), "-->");
   std::fprintf(file, "%02x", code);
@@ -42,14 +42,14 @@ void CVornFP::LogRequest(uint8_t code, const CommandData& data) {
 }
 
 void CVornFP::LogAnswer() {
-  std::FILE* file = OpenLog(ioLogPath);
+  std::FILE* file = OpenLog(ioLogPath());
   if (!file) return;
   WriteTimestamp(file, clock().Local(), "<<<");
-  for (int32_t i = 0; i < rxLength; ++i) std::fprintf(file, "%02x ", rxFrame[i]);
+  for (int32_t i = 0; i < rxLength_; ++i) std::fprintf(file, "%02x ", rxFrame_[i]);
   std::fputs(": ", file);
   // From the command echo on, up to and including the final 0x0A that ends the line.
-  if (rxLength > 3) {
-    std::fwrite(rxFrame + 3, 1, static_cast<size_t>(rxLength - 3), file);
+  if (rxLength_ > 3) {
+    std::fwrite(rxFrame_ + 3, 1, static_cast<size_t>(rxLength_ - 3), file);
   } else {
     std::fputc('\n', file);
   }

@@ -32,20 +32,20 @@ int32_t CVornFP::SendCommand(uint8_t code, bool waitForAnswer, const CommandData
   LogRequest(code, data);
   int32_t result = code == kNoPreambleCode ? kResultOk : ReadinessPreamble();
   if (result == kResultOk) {
-    std::memset(txFrame, 0, sizeof txFrame);
-    std::memset(rxFrame, 0, sizeof rxFrame);
-    txLength = 0;
-    rxLength = 0;
-    resendsLeft = resendCount;
+    std::memset(txFrame_, 0, sizeof txFrame_);
+    std::memset(rxFrame_, 0, sizeof rxFrame_);
+    txLength_ = 0;
+    rxLength_ = 0;
+    resendsLeft_ = kResendCount;
     if (data.overflow() || data.length() > kMaxCommandData) result = kResultBadInput;
   }
   if (result != kResultOk) {
     UnlockChannel();
     return result;
   }
-  txLength = static_cast<int32_t>(BuildFrame(TakeSequenceNumber(), code, data.bytes(), data.length(), txFrame));
+  txLength_ = static_cast<int32_t>(BuildFrame(TakeSequenceNumber(), code, data.bytes(), data.length(), txFrame_));
   // A failed write shows as the missing answer (258).
-  serial.Write(txFrame, static_cast<size_t>(txLength));
+  serial_.Write(txFrame_, static_cast<size_t>(txLength_));
   if (!waitForAnswer) return kResultOk;
   result = ReceiveAnswer(nullptr, nullptr);
   UnlockChannel();
@@ -56,27 +56,27 @@ int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
   if (length) *length = 0;
   if (buffer) buffer[0] = 0;
   for (;;) {
-    lastDeviceError = 0;
+    lastDeviceError_ = 0;
     const uint64_t start = clock().NowMs();
     int32_t skipped = 0;
     uint8_t b = 0;
     for (;;) {
       if (ReadByte(&b)) {
         if (b == kNak || b == kStartFrame || b == kShortAnswer || b == kCannotNow || b == kEnquiryFirst) break;
-        if (b == kStatusBlock) CaptureStatusBlock();
+        if (b == kStatusBlock) serial_.CaptureStatusBlock();
         ++skipped;
         continue;
       }
       if (!WaitInWindow(start, kAnswerLimitMs, kAnswerLimitMs)) {
-        rxLength = std::min<int32_t>(skipped, static_cast<int32_t>(sizeof rxFrame));
+        rxLength_ = std::min<int32_t>(skipped, static_cast<int32_t>(sizeof rxFrame_));
         return kResultTimeout;
       }
     }
     if (b == kNak || b == kCannotNow) {
-      if (resendsLeft <= 0) return b == kNak ? kResultNak : kResultCannotComplete;
-      clock().SleepMs(resendDelayMs);
-      --resendsLeft;
-      serial.Write(txFrame, static_cast<size_t>(txLength));
+      if (resendsLeft_ <= 0) return b == kNak ? kResultNak : kResultCannotComplete;
+      clock().SleepMs(resendDelayMs_);
+      --resendsLeft_;
+      serial_.Write(txFrame_, static_cast<size_t>(txLength_));
       continue;
     }
     if (b == kEnquiryFirst) return kResultIncompatible;
@@ -86,56 +86,56 @@ int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
 }
 
 int32_t CVornFP::ReceiveShortAnswer(uint64_t startMs) {
-  rxFrame[0] = kShortAnswer;
+  rxFrame_[0] = kShortAnswer;
   size_t count = 1;
   while (count < kShortAnswerLength) {
-    count += serial.ReadAvailable(rxFrame + count, kShortAnswerLength - count);
+    count += serial_.ReadAvailable(rxFrame_ + count, kShortAnswerLength - count);
     if (count >= kShortAnswerLength) break;
     if (!WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs)) {
-      rxLength = static_cast<int32_t>(count);
+      rxLength_ = static_cast<int32_t>(count);
       return kResultTimeout;
     }
   }
-  rxLength = static_cast<int32_t>(count);
-  if (rxFrame[6] != kEndFrame) return kResultBadShortAnswer;
+  rxLength_ = static_cast<int32_t>(count);
+  if (rxFrame_[6] != kEndFrame) return kResultBadShortAnswer;
   uint8_t cs[2];
-  Checksum(rxFrame + 1, 3, cs);
-  if (cs[0] != rxFrame[4] || cs[1] != rxFrame[5]) return kResultChecksum;
-  const int32_t result = DecodeResultDigits(rxFrame[2], rxFrame[3]);
-  lastDeviceError = result;
+  Checksum(rxFrame_ + 1, 3, cs);
+  if (cs[0] != rxFrame_[4] || cs[1] != rxFrame_[5]) return kResultChecksum;
+  const int32_t result = DecodeResultDigits(rxFrame_[2], rxFrame_[3]);
+  lastDeviceError_ = result;
   return result;
 }
 
 int32_t CVornFP::ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* length) {
-  rxFrame[0] = kStartFrame;
+  rxFrame_[0] = kStartFrame;
   size_t count = 1;
   for (;;) {
     uint8_t b = 0;
     if (ReadByte(&b)) {
-      rxFrame[count++] = b;
+      rxFrame_[count++] = b;
       if (b == kEndFrame) break;
       if (count >= kFrameCapacity) {
-        rxLength = static_cast<int32_t>(count);
+        rxLength_ = static_cast<int32_t>(count);
         return kResultBadAnswer;
       }
       continue;
     }
     if (!WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs)) {
-      rxLength = static_cast<int32_t>(count);
+      rxLength_ = static_cast<int32_t>(count);
       return kResultTimeout;
     }
   }
-  rxLength = static_cast<int32_t>(count);
+  rxLength_ = static_cast<int32_t>(count);
   LogAnswer();
   // Shorter than start, length, sequence, command, two checksum characters and 0x0A.
   if (count < kFrameOverhead) return kResultBadAnswer;
   uint8_t cs[2];
-  Checksum(rxFrame + 1, count - 4, cs);
-  if (cs[0] != rxFrame[count - 3] || cs[1] != rxFrame[count - 2]) return kResultChecksum;
-  if (rxFrame[2] != txFrame[2]) return kResultWrongSequence;
+  Checksum(rxFrame_ + 1, count - 4, cs);
+  if (cs[0] != rxFrame_[count - 3] || cs[1] != rxFrame_[count - 2]) return kResultChecksum;
+  if (rxFrame_[2] != txFrame_[2]) return kResultWrongSequence;
   const size_t m = count - kFrameOverhead;
   if (buffer) {
-    std::memcpy(buffer, rxFrame + 4, m);
+    std::memcpy(buffer, rxFrame_ + 4, m);
     buffer[m] = 0;
   }
   if (length) *length = static_cast<int32_t>(m);

@@ -72,7 +72,7 @@ int32_t ScaledRate(double rate, int32_t optArgs) {
 
 }  // namespace
 
-void COPOSFiscalPrinter::SetCountryLayout() { fp.countryLayout = IsCountry(u"RO") || IsCountry(u"MD") ? 1 : 0; }
+void COPOSFiscalPrinter::SetCountryLayout() { fp.SetCountryLayout(IsCountry(u"RO") || IsCountry(u"MD")); }
 
 int32_t COPOSFiscalPrinter::EnsureVatRates() {
   if (vatRatesLoaded == 0 && fp.ReadVatRates(VatRateTable) == kResultOk) {

@@ -49,9 +49,10 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
   const bool printVat = ReadRegistryDword(u"PrintVAT", 0) != 0;
   // The deferred-print bits follow the current modes at every opening, so that switching a
   // mode off takes effect with the next receipt.
-  fp.receiptFlags &= ~(kDeferredPrintOne | kDeferredPrintTwo);
-  if (documentData.deferredPrintOne) fp.receiptFlags |= kDeferredPrintOne;
-  if (documentData.deferredPrintTwo) fp.receiptFlags |= kDeferredPrintTwo;
+  uint32_t flags = fp.receiptFlags() & ~(kDeferredPrintOne | kDeferredPrintTwo);
+  if (documentData.deferredPrintOne) flags |= kDeferredPrintOne;
+  if (documentData.deferredPrintTwo) flags |= kDeferredPrintTwo;
+  fp.SetReceiptFlags(flags);
 
   DocumentData& doc = documentData;
   const uint32_t operatorNumber = ReceiptOperatorNumber();

@@ -156,9 +156,9 @@ int32_t COPOSFiscalPrinter::PrintRecVoid(const std::u16string& Description, int3
     r = fp.SellItem(text, group, true, -sum, 1, 0);
     if (r != kResultOk) return fail(r);
   }
-  r = fp.PaymentFull(0, 1, true, fp.minimumAmount);
+  r = fp.PaymentFull(0, 1, true, fp.minimumAmount());
   if (r != kResultOk) {
-    r = fp.Payment(fp.minimumAmount);
+    r = fp.Payment(fp.minimumAmount());
     if (r != kResultOk) return fail(r);
   }
   PrintPostLine();

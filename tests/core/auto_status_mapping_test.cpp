@@ -29,8 +29,8 @@ class AutoStatusMappingTest : public ServiceTestWithParam<AutoCase> {
   void SetUp() override {
     ServiceTest::SetUp();
     vp.AddLine("/dev/ttyS0", &device);
-    ASSERT_EQ(so->fp.serial.Open(9600, 1), 1);
-    so->fp.generation = 0;
+    ASSERT_EQ(so->fp.serial().Open(9600, 1), 1);
+    so->fp.SetGeneration(0);
     so->AutoStatusDevice = true;
   }
   std::vector<int32_t> StatusEvents() {

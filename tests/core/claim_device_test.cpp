@@ -34,7 +34,7 @@ TEST_P(ClaimGenerationTest, ReadsTheDeviceCommandByCommand) {
   // status, payment names, extended status, parameters, printer state, device information
   EXPECT_THAT(Commands(), ElementsAre(kReadStatus, kReadPaymentNames, kReadExtendedStatus, kReadParameters,
                                       kReadStatus, kReadDeviceInformation));
-  EXPECT_EQ(so->fp.generation, GetParam().generation);
+  EXPECT_EQ(so->fp.generation(), GetParam().generation);
   EXPECT_EQ(Number(PIDX_Claimed), 1);
   EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
   EXPECT_EQ(Number(PIDX_PowerState), OPOS_PS_ONLINE);
@@ -46,7 +46,7 @@ TEST_P(ClaimGenerationTest, ReadsTheDeviceCommandByCommand) {
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
   EXPECT_EQ(Number(PIDXFptr_CapRecNearEndSensor), 0);
   EXPECT_EQ(Number(PIDXFptr_CapJrnNearEndSensor), 0);
-  EXPECT_EQ(so->fp.passwordWidth, 6);  // Country "BG"
+  EXPECT_EQ(so->fp.passwordWidth(), 6);  // Country "BG"
   EXPECT_EQ(so->deviceParameters.posNumber, model->State().parameters.posNumber);
   EXPECT_EQ(so->paymentNames.names[0], model->State().paymentNames[0]);
   VirtualLines::Line state;
@@ -144,7 +144,7 @@ TEST_F(ClaimTest, AnOperatorPasswordTooLongForItsFieldCountsAsAbsent) {
 TEST_F(ClaimTest, OutsideBulgariaThePasswordFieldKeepsFourCharacters) {
   ConfigString(u"Country", u"RO");
   OpenAndClaim();
-  EXPECT_EQ(so->fp.passwordWidth, 4);
+  EXPECT_EQ(so->fp.passwordWidth(), 4);
 }
 
 TEST_F(ClaimTest, TrainingModeCapabilityFollowsTheDeviceInformation) {

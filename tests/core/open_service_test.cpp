@@ -103,7 +103,7 @@ auto CountryIs(const char16_t* country, const char16_t* prefix) {
 auto PortIs(uint16_t number, const char* path) {
   return [=](COPOSFiscalPrinter& so) {
     EXPECT_EQ(so.PortNumber, number);
-    EXPECT_EQ(so.fp.serial.devicePath(), path);
+    EXPECT_EQ(so.fp.serial().devicePath(), path);
   };
 }
 
@@ -135,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
           EXPECT_TRUE(so.Country == u"BG");
           EXPECT_TRUE(so.ItemCodePrefix.empty());
           EXPECT_TRUE(so.opLogPath.empty());
-          EXPECT_EQ(so.fp.columns, 38);
-          EXPECT_EQ(so.fp.messageLength, 34);
-          EXPECT_TRUE(so.fp.ioLogPath.empty());
-          EXPECT_EQ(so.fp.memoryReadKey, "RDMEM1");
-          EXPECT_EQ(so.fp.vatAccessCode, "VATSET");
+          EXPECT_EQ(so.fp.columns(), 38);
+          EXPECT_EQ(so.fp.messageLength(), 34);
+          EXPECT_TRUE(so.fp.ioLogPath().empty());
+          EXPECT_EQ(so.fp.memoryReadKey(), "RDMEM1");
+          EXPECT_EQ(so.fp.vatAccessCode(), "VATSET");
         }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -219,19 +219,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{PIDXFptr_DescriptionLength, 18}, {PIDXFptr_CapCoverSensor, 0}, {PIDXFptr_CapJrnNearEndSensor, 0},
                   {PIDXFptr_CapRecNearEndSensor, 0}},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.columns, 20); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.columns(), 20); }},
         OpenCase{"columns_21", {Dword(u"Columns", 21)}, kOk, 0,
                  {{PIDXFptr_DescriptionLength, 19}, {PIDXFptr_CapCoverSensor, 1}}, nullptr},
         OpenCase{"columns_1_gives_32", {Dword(u"Columns", 1)}, kOk, 0,
                  {{PIDXFptr_DescriptionLength, 32}, {PIDXFptr_CapCoverSensor, 1}, {PIDXFptr_CapRecNearEndSensor, 1}},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.columns, 1); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.columns(), 1); }},
         OpenCase{"columns_48_gives_32", {Dword(u"Columns", 48)}, kOk, 0, {{PIDXFptr_DescriptionLength, 32}}, nullptr},
         OpenCase{"most_negative_columns", {Dword(u"Columns", 0x80000000)}, kOk, 0, {{PIDXFptr_DescriptionLength, 32}},
                  nullptr},
         OpenCase{"description_length_as_configured", {Dword(u"Columns", 20), Dword(u"DescriptionLength", 50)}, kOk,
                  0, {{PIDXFptr_DescriptionLength, 50}, {PIDXFptr_CapCoverSensor, 0}}, nullptr},
         OpenCase{"message_length", {Dword(u"MessageLength", 40)}, kOk, 0, {{PIDXFptr_MessageLength, 40}},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.messageLength, 40); }}),
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.messageLength(), 40); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,12 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kOk, 0, {},
                  [](COPOSFiscalPrinter& so) {
                    EXPECT_TRUE(so.opLogPath == u"/var/log/fptr/op.log");
-                   EXPECT_EQ(so.fp.ioLogPath, "/var/log/fptr/io.log");
+                   EXPECT_EQ(so.fp.ioLogPath(), "/var/log/fptr/io.log");
                  }},
         OpenCase{"device_keys", {Text(u"MemoryReadKey", u"KEY123"), Text(u"VatAccessCode", u"")}, kOk, 0, {},
                  [](COPOSFiscalPrinter& so) {
-                   EXPECT_EQ(so.fp.memoryReadKey, "KEY123");
-                   EXPECT_EQ(so.fp.vatAccessCode, "") << "an empty code is kept (the device command refuses it)";
+                   EXPECT_EQ(so.fp.memoryReadKey(), "KEY123");
+                   EXPECT_EQ(so.fp.vatAccessCode(), "") << "an empty code is kept (the device command refuses it)";
                  }},
         OpenCase{"code_page", {Dword(u"CodePage", 1251)}, kOk, 0, {},
                  [](COPOSFiscalPrinter&) { EXPECT_EQ(DeviceCodePage.load(), 1251u); }}),
@@ -346,10 +346,10 @@ TEST_F(OpenServiceTest, IoLogReplacedOnlyWhenConfigured) {
   Open();
   Apply(Remove(u"I/O Log"));
   Open();
-  EXPECT_EQ(so->fp.ioLogPath, "/tmp/a.log");
+  EXPECT_EQ(so->fp.ioLogPath(), "/tmp/a.log");
   Apply(Text(u"I/O Log", u"/tmp/b.log"));
   Open();
-  EXPECT_EQ(so->fp.ioLogPath, "/tmp/b.log");
+  EXPECT_EQ(so->fp.ioLogPath(), "/tmp/b.log");
 }
 
 TEST_F(OpenServiceTest, CodePageKeptWhenNotConfigured) {
@@ -445,7 +445,7 @@ TEST_F(OpenServiceTest, ReadsTheRegistryFile) {
   vp.platform().config = &store;
   EXPECT_EQ(Open(), kOk);
   EXPECT_EQ(so->BaudRate, 57600u);
-  EXPECT_EQ(so->fp.serial.devicePath(), "/dev/pts/7");
+  EXPECT_EQ(so->fp.serial().devicePath(), "/dev/pts/7");
   EXPECT_TRUE(so->IsCountry(u"BA"));
   EXPECT_EQ(Number(PIDXFptr_DescriptionLength), 18);
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);

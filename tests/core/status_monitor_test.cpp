@@ -100,7 +100,7 @@ TEST_F(MonitorTest, AutomaticStatusMonitorTakesASilentDeviceOfflineAndBack) {
   ASSERT_TRUE(WaitForStatus(OPOS_SUE_POWER_ONLINE));
   EXPECT_EQ(Number(PIDX_PowerState), OPOS_PS_ONLINE);
   EXPECT_EQ(Number(PIDXFptr_PrinterState), FPTR_PS_MONITOR);
-  EXPECT_EQ(so->fp.deviceLost.load(), 0);
+  EXPECT_EQ(so->fp.deviceLost(), 0);
   EXPECT_EQ(CountOf(OPOS_SUE_POWER_OFF_OFFLINE), 1u);
 }
 

@@ -48,7 +48,7 @@ class SyncStateTest : public testing::ServiceTest {
     int32_t rc = -1;
     so->OpenService(u"FiscalPrinter", kDevice, &vp.controlObject, &rc);
     ASSERT_EQ(rc, 0);
-    ASSERT_EQ(so->fp.serial.Open(9600, 1), 1);
+    ASSERT_EQ(so->fp.serial().Open(9600, 1), 1);
   }
   // The device reports these counters from now on.
   void DeviceReports(unsigned syncId, int items = 120, int clients = 15) {

@@ -17,8 +17,8 @@ TEST(ChannelLockTest, TransactionsOfTwoThreadsNeverInterleave) {
   ScriptedDevice device;
   vp.AddLine("/dev/ttyS0", &device);
   CVornFP fp(vp.platform());
-  ASSERT_EQ(fp.serial.Open(9600, 1), 1);
-  fp.generation = 0;
+  ASSERT_EQ(fp.serial().Open(9600, 1), 1);
+  fp.SetGeneration(0);
   constexpr int kPerThread = 4;
   auto worker = [&fp](char code) {
     for (int i = 0; i < kPerThread; ++i) {

@@ -25,9 +25,9 @@ class CommandsOnTheModel : public ::testing::TestWithParam<int> {
   CommandsOnTheModel() : CommandsOnTheModel(Options(GetParam(), nullptr)) {}
   void SetUp() override {
     vp.AddLine("/dev/ttyS0", &model);
-    ASSERT_EQ(fp.serial.Open(9600, 1), 1);
-    fp.memoryReadKey = model.options().memoryReadKeyword;
-    fp.vatAccessCode = model.options().vatAccessCode;
+    ASSERT_EQ(fp.serial().Open(9600, 1), 1);
+    fp.SetMemoryReadKey(model.options().memoryReadKeyword);
+    fp.SetVatAccessCode(model.options().vatAccessCode);
   }
   SalesReceiptOpening Sale() const {
     SalesReceiptOpening o;
@@ -239,7 +239,7 @@ class CountryLayoutOnTheModel : public CommandsOnTheModel {
 };
 
 TEST_P(CountryLayoutOnTheModel, ReceiptTotalsAndRates) {
-  fp.countryLayout = 1;
+  fp.SetCountryLayout(true);
   ASSERT_EQ(fp.OpenFiscalReceipt(Sale()), 0);
   ASSERT_EQ(fp.SellItem("Milk", 2, false, 2.4, 1, 0), 0);
   ReceiptRecord receipt;

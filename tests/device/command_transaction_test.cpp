@@ -99,10 +99,10 @@ TEST_F(CommandTest, NoDataCommandsSendTheirCode) {
 }
 
 TEST_F(CommandTest, CommandsTakeThePasswordWidthColumnsAndMessageLength) {
-  fp.passwordWidth = 6;
-  fp.columns = 12;
-  fp.messageLength = 5;
-  fp.receiptFlags = 1;
+  fp.SetPasswordWidth(6);
+  fp.SetColumns(12);
+  fp.SetMessageLength(5);
+  fp.SetReceiptFlags(1);
   EXPECT_EQ(fp.OpenNonFiscalReceipt(3, "12", true), 0);
   EXPECT_EQ(fp.CashInOut(1, "123456", 0, 5, "Hi"), 0);
   EXPECT_EQ(fp.PrintTextLine("Hello world"), 0);
@@ -172,11 +172,11 @@ TEST_F(CommandTest, ReadoutsParseTheirAnswersAndPassFailuresOn) {
   EXPECT_EQ(text, "FP-55");
 
   ReceiptRecord receipt;
-  fp.countryLayout = 1;
+  fp.SetCountryLayout(true);
   Answer(DataAnswer("1;5;1;2;3;4;5;1;1;0;0;0;0"));
   ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
   EXPECT_EQ(receipt.flags, 7u) << "the country layouts are used";
-  fp.countryLayout = 0;
+  fp.SetCountryLayout(false);
   Answer(DataAnswer("1;5;1;2;3;4;5;1;1;0;0;0;0"));
   ASSERT_EQ(fp.ReadCurrentReceipt(&receipt), 0);
   EXPECT_EQ(receipt.flags, 1u | 8u | 16u);
@@ -214,9 +214,9 @@ TEST_F(CommandTest, ReadStatusDeliversTheRawBytes) {
 TEST_F(CommandTest, KeysComeFromTheProtocolObjectAndStayOutOfTheLog) {
   auto path = std::filesystem::path(fptr::testing::TestTempPath("command_keys_io.log"));
   std::filesystem::remove(path);
-  fp.ioLogPath = path.string();
-  fp.memoryReadKey = "K3Y456";
-  fp.vatAccessCode = "C0D3XY";
+  fp.SetIoLogPath(path.string());
+  fp.SetMemoryReadKey("K3Y456");
+  fp.SetVatAccessCode("C0D3XY");
   const double rates[8] = {20, 9, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(fp.StartMemoryDump('F'), 0);
   EXPECT_EQ(fp.ProgramVatRates(rates), 0);
@@ -231,7 +231,7 @@ TEST_F(CommandTest, KeysComeFromTheProtocolObjectAndStayOutOfTheLog) {
   EXPECT_EQ(log.str().find("C0D3XY"), std::string::npos);
   EXPECT_EQ(log.str().find("4321"), std::string::npos);
   EXPECT_NE(log.str().find("F;******"), std::string::npos);
-  fp.memoryReadKey.clear();
+  fp.SetMemoryReadKey("");
   EXPECT_EQ(fp.StartMemoryDump('F'), 257);
   std::filesystem::remove(path);
 }
@@ -327,7 +327,7 @@ TEST_F(CommandTest, ResetVoidsPaysAndClosesWhenTheCancelFails) {
 }
 
 TEST_F(CommandTest, ResetPaysTheMinimumAmountWhenTheExactPaymentFails) {
-  fp.minimumAmount = 0.05;
+  fp.SetMinimumAmount(0.05);
   Answer(StatusAnswer(kStatus2FiscalOpen));
   Answer(ShortAnswer(0x52));
   Answer(DataAnswer("1;17;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0"));  // nothing paid, nothing to void

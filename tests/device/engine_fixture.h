@@ -19,10 +19,10 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vp.AddLine("/dev/ttyS0", &device);
-    ASSERT_EQ(fp.serial.Open(9600, 1), 1);
+    ASSERT_EQ(fp.serial().Open(9600, 1), 1);
   }
   // Settles the handshake generation without a wire exchange.
-  void KnownGeneration(int16_t g) { fp.generation = g; }
+  void KnownGeneration(int16_t g) { fp.SetGeneration(g); }
   uint64_t Now() { return vp.clock.NowMs(); }
 
   VirtualPlatform vp;

@@ -14,13 +14,13 @@ TEST_F(EngineTest, DetectingEnquiryDrainsThenSends09AndCode) {
   EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 10), 0);
   ASSERT_EQ(device.writes.size(), 1u);
   EXPECT_EQ(device.writes[0].bytes, (Bytes{0x09, 0x04}));
-  EXPECT_EQ(fp.generation, 0) << "an echoed code marks the first generation";
+  EXPECT_EQ(fp.generation(), 0) << "an echoed code marks the first generation";
 }
 
 TEST_F(EngineTest, StaleBytesDoNotDecideTheGeneration) {
   device.SendAt(Now(), {0x45, 0x41});  // left over on the line, e.g. from another program
   EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 10), 0);
-  EXPECT_EQ(fp.generation, 0) << "the drain threw the stale bytes away before asking";
+  EXPECT_EQ(fp.generation(), 0) << "the drain threw the stale bytes away before asking";
 }
 
 struct DetectCase {
@@ -36,8 +36,8 @@ TEST_P(DetectionTest, FirstReplyByteSettlesTheGeneration) {
   device.enquiryReplies.push_back(Send(GetParam().reply));
   device.defaultEnquiry = Silence();
   EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 2), GetParam().result);
-  EXPECT_EQ(fp.generation, GetParam().generation);
-  EXPECT_EQ(fp.pollStatus, GetParam().pollStatus);
+  EXPECT_EQ(fp.generation(), GetParam().generation);
+  EXPECT_EQ(fp.pollStatus(), GetParam().pollStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +57,7 @@ TEST_F(EngineTest, BusySecondGenerationPresencePausesBeforeSuccess) {
   const uint64_t start = Now();
   EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 10), 0);
   EXPECT_EQ(Now() - start, 205u);
-  EXPECT_EQ(fp.pollStatus, 0x41);
+  EXPECT_EQ(fp.pollStatus(), 0x41);
 }
 
 // First-generation replies to an enquiry: a queue of replies to successive attempts.
@@ -77,8 +77,8 @@ TEST_P(EnquiryTest, DecidingBytesEndTheEnquiry) {
   EXPECT_EQ(fp.Enquire(kEnquiryReadiness, kResultBusy, 3), GetParam().result);
   EXPECT_EQ(device.Count(Kind::kEnquiry), GetParam().writes);
   for (const auto& w : device.writes) EXPECT_EQ(w.bytes, (Bytes{0x03, 0x05}));
-  EXPECT_EQ(fp.serial.seen07 != 0, GetParam().seen07);
-  EXPECT_EQ(fp.serial.seen08 != 0, GetParam().seen08);
+  EXPECT_EQ(fp.serial().seen07() != 0, GetParam().seen07);
+  EXPECT_EQ(fp.serial().seen08() != 0, GetParam().seen08);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +113,8 @@ TEST_F(EngineTest, StatusBlockDuringEnquiryIsCapturedNotDeciding) {
   KnownGeneration(0);
   device.enquiryReplies.push_back(Send({0x1D, 0xA0, 0x80, 0x0A, 0x00, 0x04}));
   EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 1), 0);
-  EXPECT_EQ(fp.serial.pendingCount, 5);
-  EXPECT_EQ(Bytes(fp.serial.pendingBytes, fp.serial.pendingBytes + 5), (Bytes{0x1D, 0xA0, 0x80, 0x0A, 0x00}));
+  EXPECT_EQ(fp.serial().pendingCount(), 5);
+  EXPECT_EQ(Bytes(fp.serial().pendingBytes(), fp.serial().pendingBytes() + 5), (Bytes{0x1D, 0xA0, 0x80, 0x0A, 0x00}));
 }
 
 struct PollCase {
@@ -153,7 +153,7 @@ TEST_F(EngineTest, PollStatusRemembersTheLastStatusByte) {
   device.pollReplies.push_back(Send({0x41}));
   device.pollReplies.push_back(Send({0x52}));
   EXPECT_EQ(fp.PollStatus(5), 0);
-  EXPECT_EQ(fp.pollStatus, 0x52);
+  EXPECT_EQ(fp.pollStatus(), 0x52);
 }
 
 TEST_F(EngineTest, SecondGenerationJustDetectedReadyGoesStraightToTheFrame) {
@@ -194,7 +194,7 @@ TEST_P(PreambleTest, FailedPreambleSendsNoFrame) {
   device.defaultPoll = Send({0x41});
   EXPECT_EQ(fp.Execute('J', Data("1")), GetParam().result);
   EXPECT_EQ(device.frames().size(), GetParam().result == 0 ? 1u : 0u);
-  EXPECT_EQ(fp.deviceLost != 0, GetParam().deviceLost);
+  EXPECT_EQ(fp.deviceLost() != 0, GetParam().deviceLost);
   EXPECT_FALSE(fp.ChannelBusy());
 }
 
@@ -212,18 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, ReadinessCheckClearsTheRefusalFlags) {
   KnownGeneration(0);
-  fp.serial.seen07 = 1;
-  fp.serial.seen08 = 1;
+  fp.serial().SetSeen07(true);
+  fp.serial().SetSeen08(true);
   EXPECT_EQ(fp.Execute('J', Data("")), 0);
-  EXPECT_EQ(fp.serial.seen07, 0);
-  EXPECT_EQ(fp.serial.seen08, 0);
+  EXPECT_EQ(fp.serial().seen07(), 0);
+  EXPECT_EQ(fp.serial().seen08(), 0);
 }
 
 TEST_F(EngineTest, CheckPresence) {
-  KnownGeneration(1);
-  fp.pollStatus = 0x40;
+  fp.SetGeneration(1, 0x40);
   EXPECT_EQ(fp.CheckPresence(20), 0);
-  EXPECT_EQ(fp.pollStatus, 0);
+  EXPECT_EQ(fp.pollStatus(), 0);
   EXPECT_TRUE(device.writes.empty()) << "a second-generation device is not asked";
   KnownGeneration(0);
   device.defaultEnquiry = Silence();

@@ -34,7 +34,7 @@ class IoLogTest : public EngineTest {
 };
 
 TEST_F(IoLogTest, NothingIsWrittenWithoutALog) {
-  fp.ioLogPath.clear();
+  fp.SetIoLogPath("");
   device.frameReplies.push_back(DataAnswer("x"));
   uint8_t buffer[kAnswerDataCapacity];
   EXPECT_EQ(fp.Readout('>', Data(""), buffer, nullptr), 0);
@@ -42,19 +42,19 @@ TEST_F(IoLogTest, NothingIsWrittenWithoutALog) {
 }
 
 TEST_F(IoLogTest, RequestRecordHasTimeCodeBytesAndText) {
-  fp.ioLogPath = path.string();
+  fp.SetIoLogPath(path.string());
   EXPECT_EQ(fp.Execute('1', Data("A;1")), 0);
   EXPECT_EQ(Log(), "09:05:07.042\t-->\t31 41 3b 31\t[ 1A;1 ]\n");
 }
 
 TEST_F(IoLogTest, CommandWithoutDataHasAnEmptyText) {
-  fp.ioLogPath = path.string();
+  fp.SetIoLogPath(path.string());
   EXPECT_EQ(fp.Execute('J', Data("")), 0);
   EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
 }
 
 TEST_F(IoLogTest, SecretBytesAreMaskedInBothParts) {
-  fp.ioLogPath = path.string();
+  fp.SetIoLogPath(path.string());
   CommandData data;
   data.Append("1;");
   data.Append("0042", true);
@@ -66,21 +66,21 @@ TEST_F(IoLogTest, SecretBytesAreMaskedInBothParts) {
 }
 
 TEST_F(IoLogTest, RequestIsLoggedEvenWhenThePreambleFails) {
-  fp.ioLogPath = path.string();
+  fp.SetIoLogPath(path.string());
   device.defaultEnquiry = Silence();
   EXPECT_EQ(fp.Execute('J', Data("")), kResultNotFound);
   EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
 }
 
 TEST_F(IoLogTest, DataAnswerRecordHasEveryByteAndTheTextFromTheEcho) {
-  fp.ioLogPath = path.string();
+  fp.SetIoLogPath(path.string());
   device.frameReplies.push_back(DataAnswer("OK", 8));
   uint8_t buffer[kAnswerDataCapacity];
   EXPECT_EQ(fp.Readout('>', Data(""), buffer, nullptr), 0);
   const std::string log = Log();
   const std::string first = "09:05:07.042\t-->\t3e\t[ > ]\n";
   ASSERT_EQ(log.substr(0, first.size()), first);
-  const Bytes answer(fp.rxFrame, fp.rxFrame + fp.rxLength);
+  const Bytes answer(fp.lastAnswer(), fp.lastAnswer() + fp.lastAnswerLength());
   std::string expected = "09:05:07.";
   // The answer arrived 8 ms after the frame (plus the preamble's two 1 ms exchanges).
   char ms[8];
@@ -97,14 +97,14 @@ TEST_F(IoLogTest, DataAnswerRecordHasEveryByteAndTheTextFromTheEcho) {
 }
 
 TEST_F(IoLogTest, ShortAnswersAndHandshakesAreNotLogged) {
-  fp.ioLogPath = path.string();
+  fp.SetIoLogPath(path.string());
   device.frameReplies.push_back(Send({kNak}));
   EXPECT_EQ(fp.Execute('J', Data("")), 0);
   EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
 }
 
 TEST_F(IoLogTest, UnwritableLogIsSkippedSilently) {
-  fp.ioLogPath = (path / "no" / "such" / "dir").string();
+  fp.SetIoLogPath((path / "no" / "such" / "dir").string());
   EXPECT_EQ(fp.Execute('J', Data("")), 0);
 }
 

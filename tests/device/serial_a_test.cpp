@@ -34,8 +34,8 @@ TEST_F(SerialLineTest, OpensTheComPortsDevicePathAtAnAcceptedRate) {
   vp.AddLine("/dev/ttyS14", &com15);
   ASSERT_EQ(serial.Open(115200, 15), 1);
   EXPECT_TRUE(IsLineOpen("/dev/ttyS14"));
-  EXPECT_EQ(serial.baudRate, 115200u);
-  EXPECT_EQ(serial.portNumber, 15);
+  EXPECT_EQ(serial.baudRate(), 115200u);
+  EXPECT_EQ(serial.portNumber(), 15);
   EXPECT_EQ(serial.lastOpenError(), SerialPort::OpenError::kNone);
 }
 
@@ -73,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, BaudRateTest,
 TEST_F(SerialLineTest, RefusedRateClosesAPortThatWasOpen) {
   UsePlatformNaming();
   ASSERT_EQ(serial.Open(9600, 1), 1);
-  serial.seen07 = 1;
+  serial.SetSeen07(true);
   EXPECT_EQ(serial.Open(14400, 1), 0);
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_FALSE(IsLineOpen("/dev/ttyS0"));
-  EXPECT_EQ(serial.seen07, 0);
+  EXPECT_EQ(serial.seen07(), 0);
   EXPECT_EQ(Opens("/dev/ttyS0"), 1u);
 }
 
@@ -114,8 +114,8 @@ TEST_P(DrainTest, StaleInputIsHeldOrPurgedAfterOpen) {
   // The bytes arrive while the line settles after opening.
   device.SendAt(vp.clock.NowMs() + 5, stale);
   ASSERT_EQ(serial.Open(9600, 1), 1);
-  EXPECT_EQ(serial.pendingCount, GetParam().held);
-  EXPECT_EQ(Bytes(serial.pendingBytes, serial.pendingBytes + GetParam().held),
+  EXPECT_EQ(serial.pendingCount(), GetParam().held);
+  EXPECT_EQ(Bytes(serial.pendingBytes(), serial.pendingBytes() + GetParam().held),
             Bytes(stale.begin(), stale.begin() + GetParam().held));
   EXPECT_EQ(serial.port().QueuedBytes(), 0) << "nothing is left on the line";
 }

@@ -10,12 +10,13 @@ namespace {
 class StatusBlockTest : public EngineTest {
  protected:
   void Pending(const Bytes& bytes) {
-    std::copy(bytes.begin(), bytes.end(), fp.serial.pendingBytes);
-    fp.serial.pendingCount = static_cast<int32_t>(bytes.size());
+    fp.serial().SetPending(bytes.data(), bytes.size());
   }
   int32_t Read() { return fp.ReadStatusBlock(status); }
   Bytes Status() const { return Bytes(status, status + 4); }
-  Bytes PendingNow() const { return Bytes(fp.serial.pendingBytes, fp.serial.pendingBytes + fp.serial.pendingCount); }
+  Bytes PendingNow() const {
+    return Bytes(fp.serial().pendingBytes(), fp.serial().pendingBytes() + fp.serial().pendingCount());
+  }
   uint8_t status[4] = {};
 };
 
@@ -23,7 +24,7 @@ TEST_F(StatusBlockTest, CapturedBlockIsDeliveredAndRemoved) {
   Pending({0x1D, 0x80, 0x81, 0x0A, 0x00});
   EXPECT_EQ(Read(), 0);
   EXPECT_EQ(Status(), (Bytes{0x80, 0x81, 0x0A, 0x00}));
-  EXPECT_EQ(fp.serial.pendingCount, 0);
+  EXPECT_EQ(fp.serial().pendingCount(), 0);
   EXPECT_TRUE(device.writes.empty());
 }
 
@@ -88,7 +89,7 @@ TEST_F(StatusBlockTest, CapturedBlockIsTakenOnlyUnderTheLock) {
   Pending({0x1D, 1, 2, 3, 4});
   fp.LockChannel();  // a command in progress may be capturing into the same bytes
   EXPECT_EQ(Read(), kResultTimeout);
-  EXPECT_EQ(fp.serial.pendingCount, 5) << "the block stays for the next round";
+  EXPECT_EQ(fp.serial().pendingCount(), 5) << "the block stays for the next round";
   fp.UnlockChannel();
   EXPECT_EQ(Read(), 0);
   EXPECT_EQ(Status(), (Bytes{1, 2, 3, 4}));
@@ -100,7 +101,7 @@ TEST_F(StatusBlockTest, IncompleteCaptureKeepsTheCountOfBytesRead) {
     return std::vector<Chunk>{{1, {0x1D, 0x80}}, {50, {0x04}}};
   });
   EXPECT_EQ(fp.Enquire(kEnquiryPresence, kResultNotFound, 1), 0);
-  EXPECT_EQ(fp.serial.pendingCount, 2);
+  EXPECT_EQ(fp.serial().pendingCount(), 2);
 }
 
 }  // namespace

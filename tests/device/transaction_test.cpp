@@ -47,7 +47,7 @@ TEST_F(EngineTest, SequenceNumberIsSharedByEveryProtocolObject) {
   ScriptedDevice other;
   vp.AddLine("/dev/ttyS1", &other);
   CVornFP second(vp.platform());
-  ASSERT_EQ(second.serial.Open(9600, 2), 1);
+  ASSERT_EQ(second.serial().Open(9600, 2), 1);
   ASSERT_EQ(fp.Execute('X', Data("")), 0);
   ASSERT_EQ(second.Execute('X', Data("")), 0);
   ASSERT_EQ(fp.Execute('X', Data("")), 0);
@@ -64,7 +64,7 @@ TEST(SequenceNumberTest, FirstFrameOfTheProcessCarries0x21) {
         ScriptedDevice device;
         vp.AddLine("/dev/ttyS0", &device);
         CVornFP fp(vp.platform());
-        fp.serial.Open(9600, 1);
+        fp.serial().Open(9600, 1);
         fp.Execute('X', Data(""));
         fp.Execute('X', Data(""));
         const auto frames = device.frames();
@@ -126,7 +126,7 @@ TEST_P(AnswerTest, CommandGivesTheResultOfItsAnswer) {
   EXPECT_EQ(fp.Execute('X', Data("")), GetParam().result);
   EXPECT_FALSE(fp.ChannelBusy());
   if (GetParam().result >= 1 && GetParam().result <= 255) {
-    EXPECT_EQ(fp.lastDeviceError, GetParam().result);
+    EXPECT_EQ(fp.lastDeviceError(), GetParam().result);
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(EngineTest, LargestDataAnswerFitsTheBuffer) {
   EXPECT_EQ(fp.Readout('>', Data(""), buffer, &length), 0);
   EXPECT_EQ(length, 248);
   EXPECT_EQ(buffer[248], 0);
-  EXPECT_EQ(fp.rxLength, 255);
+  EXPECT_EQ(fp.lastAnswerLength(), 255);
 }
 
 TEST_F(EngineTest, SendWithoutWaitingKeepsTheLockUntilTheCallerReceives) {
@@ -270,7 +270,7 @@ TEST_F(EngineTest, SendWithoutWaitingKeepsTheLockUntilTheCallerReceives) {
   fp.LockChannel();
   ASSERT_EQ(fp.SendCommand('>', false, Data("")), 0);
   EXPECT_TRUE(fp.ChannelBusy());
-  EXPECT_EQ(fp.txLength, 7);
+  EXPECT_EQ(fp.lastRequestLength(), 7);
   uint8_t buffer[kAnswerDataCapacity];
   int32_t length = 0;
   EXPECT_EQ(fp.ReceiveAnswer(buffer, &length), 0);
@@ -292,7 +292,7 @@ TEST_F(EngineTest, StatusBlockBeforeTheShortAnswerIsCapturedAndDoesNotDisturbIt)
     return std::vector<Chunk>{{1, Concat({{0x1D, 0x80, 0x81, 0x08, 0x00}, BuildShortAnswer(0x40)})}};
   });
   EXPECT_EQ(fp.Execute('X', Data("")), 0x40);
-  EXPECT_EQ(fp.serial.pendingCount, 5);
+  EXPECT_EQ(fp.serial().pendingCount(), 5);
   uint8_t status[4];
   EXPECT_EQ(fp.ReadStatusBlock(status), 0);
   EXPECT_EQ(Bytes(status, status + 4), (Bytes{0x80, 0x81, 0x08, 0x00}));
@@ -300,7 +300,7 @@ TEST_F(EngineTest, StatusBlockBeforeTheShortAnswerIsCapturedAndDoesNotDisturbIt)
 
 TEST_F(EngineTest, WritingOnAClosedPortEndsInATimeOut) {
   KnownGeneration(0);
-  fp.serial.Close();
+  fp.serial().Close();
   const uint64_t start = Now();
   EXPECT_EQ(fp.Execute('X', Data("")), kResultTimeout);
   EXPECT_GE(Now() - start, 3000u) << "the wait still lets the time pass";

@@ -79,7 +79,7 @@ class LongLineTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    so->fp.ioLogPath = folder.File("io.log");
+    so->fp.SetIoLogPath(folder.File("io.log"));
   }
   TempFolder folder;
 };
@@ -166,7 +166,7 @@ TEST_F(SetupTest, SwitchedOffGroupIsSentAsMinusOneAndNoLongerCounted) {
 }
 
 TEST_F(SetupTest, ConfiguredAccessCodeIsSent) {
-  so->fp.vatAccessCode = "ABC123";  // as OpenService takes it from "VatAccessCode"
+  so->fp.SetVatAccessCode("ABC123");  // as OpenService takes it from "VatAccessCode"
   ASSERT_EQ(Call([&](int32_t* rc) { return so->SetVatValue(1, u"19", rc); }), OPOS_SUCCESS);
   EXPECT_NE(Call([&](int32_t* rc) { return so->SetVatTable(rc); }), OPOS_SUCCESS);  // the device wants its own
   EXPECT_EQ(Sent().at(1).data.substr(0, 7), "ABC123;");

@@ -110,7 +110,7 @@ TEST_F(BgReceiptTest, DeferredPrintBitsFollowTheCurrentModesAtEveryOpening) {
   Mark();
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(Sent().at(0).data, "1;0     ;0;0;4");
-  EXPECT_EQ(so->fp.receiptFlags & 0x21u, 0x20u);
+  EXPECT_EQ(so->fp.receiptFlags() & 0x21u, 0x20u);
 }
 
 class DeferredConfigTest : public CountryTest {

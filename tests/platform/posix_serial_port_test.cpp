@@ -150,9 +150,9 @@ class PtyEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
-    fp.serial.SetDevicePath(pty.slavePath());
+    fp.serial().SetDevicePath(pty.slavePath());
   }
-  void Open() { ASSERT_EQ(fp.serial.Open(9600, 1), 1); }
+  void Open() { ASSERT_EQ(fp.serial().Open(9600, 1), 1); }
 
   PseudoTerminal pty;
   CVornFP fp{DefaultPlatform()};
@@ -174,7 +174,7 @@ TEST_F(PtyEngineTest, CommandsRunOverARealLine) {
   CommandData data;
   data.Append("1;2");
   EXPECT_EQ(fp.Execute('J', data), 0x40);
-  EXPECT_EQ(fp.generation, 0);
+  EXPECT_EQ(fp.generation(), 0);
   uint8_t buffer[kAnswerDataCapacity];
   int32_t length = 0;
   EXPECT_EQ(fp.Readout('>', CommandData(), buffer, &length), 0);
@@ -194,9 +194,9 @@ TEST_F(PtyEngineTest, ReadUntilStopsAtTheLineFeed) {
   Open();
   PtyPeer peer(pty.master(), [](const Bytes&) { return Bytes{'a', 'b', 'c', 0x0A}; });
   const uint8_t request[2] = {0x03, 0x04};
-  ASSERT_EQ(fp.serial.Write(request, 2), 1);
+  ASSERT_EQ(fp.serial().Write(request, 2), 1);
   uint8_t buffer[64];
-  EXPECT_EQ(fp.serial.ReadUntil(sizeof buffer, buffer, 30000, false), 4u);
+  EXPECT_EQ(fp.serial().ReadUntil(sizeof buffer, buffer, 30000, false), 4u);
   EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{'a', 'b', 'c', 0x0A}));
 }
 
@@ -204,7 +204,7 @@ TEST_F(PtyEngineTest, OpenHoldsStaleInputThatMayBeAStatusBlock) {
   const Bytes stale = {0x30, 0x31, 0x1D, 0x80, 0x00, 0x08, 0x00};
   ASSERT_EQ(::write(pty.master(), stale.data(), stale.size()), 7);
   Open();
-  ASSERT_EQ(fp.serial.pendingCount, 7);
+  ASSERT_EQ(fp.serial().pendingCount(), 7);
   uint8_t status[4];
   EXPECT_EQ(fp.ReadStatusBlock(status), 0);
   EXPECT_EQ(Bytes(status, status + 4), (Bytes{0x80, 0x00, 0x08, 0x00}));
@@ -224,7 +224,7 @@ TEST_F(PtyEngineTest, AnswersThatTrickleInAndRefusalsAreHandledOnARealLine) {
     return {};
   });
   Open();
-  fp.generation = 0;
+  fp.SetGeneration(0);
   EXPECT_EQ(fp.Execute('1', CommandData()), 0x58);
   const auto messages = peer.messages();
   ASSERT_EQ(messages.size(), 4u);
@@ -233,7 +233,7 @@ TEST_F(PtyEngineTest, AnswersThatTrickleInAndRefusalsAreHandledOnARealLine) {
 
 TEST_F(PtyEngineTest, SilentDeviceCostsNoCpuWhileTheCommandWaits) {
   Open();  // the master stays open and silent
-  fp.generation = 0;
+  fp.SetGeneration(0);
   const uint64_t cpu = ProcessCpuMicros();
   const uint64_t start = DefaultPlatform().clock->NowMs();
   // The presence enquiry: ten silent 200 ms attempts, 2 s in all.
@@ -242,7 +242,7 @@ TEST_F(PtyEngineTest, SilentDeviceCostsNoCpuWhileTheCommandWaits) {
   EXPECT_GE(DefaultPlatform().clock->NowMs() - start, 2000u);
   EXPECT_LT(usedMicros, 50000u) << "CPU time while waiting 2 s: " << usedMicros << " us";
   RecordProperty("cpu_us_for_2s_wait", std::to_string(usedMicros));
-  EXPECT_EQ(fp.deviceLost, 1);
+  EXPECT_EQ(fp.deviceLost(), 1);
 }
 
 }  // namespace

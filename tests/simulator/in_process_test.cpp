@@ -16,7 +16,7 @@ class InProcess : public ::testing::TestWithParam<int> {
  protected:
   InProcess() : model(Options(GetParam(), vp)) {
     vp.AddLine("/dev/ttyS0", &model);
-    EXPECT_EQ(fp.serial.Open(9600, 1), 1);
+    EXPECT_EQ(fp.serial().Open(9600, 1), 1);
   }
   static ModelOptions Options(int generation, VirtualPlatform& vp) {
     ModelOptions o;
@@ -38,7 +38,7 @@ class InProcess : public ::testing::TestWithParam<int> {
 
 TEST_P(InProcess, DetectsTheGenerationAndSellsAReceipt) {
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
-  EXPECT_EQ(fp.generation, GetParam() == 2 ? 1 : 0);
+  EXPECT_EQ(fp.generation(), GetParam() == 2 ? 1 : 0);
   ASSERT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0);
   ASSERT_EQ(fp.Execute('1', Text(std::string("Milk") + std::string(32, ' ') + ";2;0000002.40*000001.000")), 0);
   EXPECT_EQ(Readout('3', "0;0"), "2.40");
@@ -84,7 +84,7 @@ TEST_P(InProcess, PaperOutReachesTheHost) {
   const int32_t r = fp.Execute('0', Text("1;0   ;0;0;0"));
   if (GetParam() == 1) {
     EXPECT_EQ(r, 266);  // the readiness enquiry was answered 0x07
-    EXPECT_EQ(fp.serial.seen07, 1);
+    EXPECT_EQ(fp.serial().seen07(), 1);
   } else {
     EXPECT_EQ(r, 0x10);  // printer state "Paper out"
     uint8_t s[4] = {};

@@ -13,7 +13,7 @@ class OpeningForms : public ::testing::Test {
  protected:
   void SetUp() override {
     vp.AddLine("/dev/ttyS0", &model);
-    ASSERT_EQ(fp.serial.Open(9600, 1), 1);
+    ASSERT_EQ(fp.serial().Open(9600, 1), 1);
     model.EditState([](DeviceState& s) { s.clients[12].texts = {"ACME", "Street 1", "City", "BG123", "Ann"}; });
   }
   // Opens with the given operation, checks the receipt kind, cancels it.
@@ -43,7 +43,7 @@ TEST_F(OpeningForms, ShortForms) {
   o.kind = 4;
   o.note = "0000123";
   Expect(fp.OpenFiscalReceipt(o), false, true);
-  fp.passwordWidth = 6;
+  fp.SetPasswordWidth(6);
   o.clientCode.reset();
   o.note.clear();
   Expect(fp.OpenFiscalReceipt(o), false, true);

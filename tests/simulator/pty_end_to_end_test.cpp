@@ -104,12 +104,12 @@ TEST_P(PtyEndToEnd, ClaimHandshakeSaleAndPaper) {
 
   {
     CVornFP fp(DefaultPlatform());
-    fp.serial.SetDevicePath(link);
-    ASSERT_EQ(fp.serial.Open(9600, 1), 1);
+    fp.serial().SetDevicePath(link);
+    ASSERT_EQ(fp.serial().Open(9600, 1), 1);
     // Claim: wake the device, read status, payment names, extended status, parameters.
-    fp.generation = -1;
+    fp.SetGeneration(-1);
     ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
-    EXPECT_EQ(fp.generation, GetParam() == 2 ? 1 : 0);
+    EXPECT_EQ(fp.generation(), GetParam() == 2 ? 1 : 0);
     uint8_t buffer[256] = {};
     int32_t length = 0;
     ASSERT_EQ(fp.Readout(' ', Text(""), buffer, &length), 0);
@@ -131,7 +131,7 @@ TEST_P(PtyEndToEnd, ClaimHandshakeSaleAndPaper) {
     ASSERT_EQ(fp.Execute('8', Text("")), 0);
     ASSERT_EQ(fp.Readout('r', Text(""), buffer, &length), 0);
     EXPECT_EQ(buffer[0], '0');
-    fp.serial.Close();
+    fp.serial().Close();
   }
 
   EXPECT_EQ(sim.Stop(), 0) << sim.messages();
@@ -155,8 +155,8 @@ TEST(FptrSimTool, StateCarriesOverARestart) {
     SimulatorProcess sim;
     ASSERT_TRUE(sim.Start({"--link", link, "--state", state, "--paper", folder.File("paper.txt")})) << sim.messages();
     CVornFP fp(DefaultPlatform());
-    fp.serial.SetDevicePath(link);
-    ASSERT_EQ(fp.serial.Open(9600, 1), 1);
+    fp.serial().SetDevicePath(link);
+    ASSERT_EQ(fp.serial().Open(9600, 1), 1);
     ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
     uint8_t buffer[256] = {};
     int32_t length = 0;
@@ -165,7 +165,7 @@ TEST(FptrSimTool, StateCarriesOverARestart) {
     }
     ASSERT_EQ(fp.Readout('k', Text("00012"), buffer, &length), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer) + 6, 8), "Espresso");
-    fp.serial.Close();
+    fp.serial().Close();
     EXPECT_EQ(sim.Stop(SIGINT), 0) << sim.messages();
   }
 }

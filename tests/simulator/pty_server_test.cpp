@@ -30,8 +30,8 @@ TEST(PtyServer, ServesTheModelAndTakesControlCommands) {
   server.Start();
 
   CVornFP fp(DefaultPlatform());
-  fp.serial.SetDevicePath(link);
-  ASSERT_EQ(fp.serial.Open(115200, 1), 1);
+  fp.serial().SetDevicePath(link);
+  ASSERT_EQ(fp.serial().Open(115200, 1), 1);
   ASSERT_EQ(fp.Enquire(4, 265, 2), 0);
   ASSERT_EQ(fp.Execute('0', Text("1;0   ;0;0;0")), 0);
   ASSERT_EQ(fp.Execute('1', Text(std::string("Tea") + std::string(33, ' ') + ";2;0000001.20*000001.000")), 0);
@@ -42,13 +42,13 @@ TEST(PtyServer, ServesTheModelAndTakesControlCommands) {
   const std::string command = "paper-out 1\n";
   ASSERT_EQ(write(fifo, command.data(), command.size()), static_cast<ssize_t>(command.size()));
   EXPECT_EQ(fp.Execute('5', Text("0;0;\";0")), 266);
-  EXPECT_EQ(fp.serial.seen07, 1);
+  EXPECT_EQ(fp.serial().seen07(), 1);
   const std::string back = "paper-out 0\nnak 1\n";
   ASSERT_EQ(write(fifo, back.data(), back.size()), static_cast<ssize_t>(back.size()));
   close(fifo);
   EXPECT_EQ(fp.Execute('5', Text("0;0;\";0")), 0);  // one NAK, resent
   EXPECT_EQ(fp.Execute('8', Text("")), 0);
-  fp.serial.Close();
+  fp.serial().Close();
 
   server.Stop();
   struct stat st{};

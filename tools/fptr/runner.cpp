@@ -87,7 +87,7 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   so.GetPropertyNumber(PIDX_State, &record.state);
   // A failure that came from the device: its result text (the protocol object keeps the
   // result of the last answer).
-  const int32_t deviceResult = so.fp.lastDeviceError.load();
+  const int32_t deviceResult = so.fp.lastDeviceError();
   const int32_t result = line.method->hasResult ? record.rc : (record.resultChanged ? record.resultCode : 0);
   if (result != 0 && deviceResult != 0) {
     char text[kResultTextSize];
