@@ -116,7 +116,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     fp.SetIoLogPath(DeviceText(text));
   }
 
-  // 14. The port: COMn, or on this platform a device path of its own.
+  // 14. The port: COMn, or a line the platform names by itself (a device path, a TCP address).
   PortNumber = 1;
   if (!ReadRegistryString(u"Port", 512, &text)) {
     OpenResult = kOpenNoPort;
@@ -124,7 +124,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     return 0;
   }
   PortNumber = PortNumberOf(text);
-  fp.serial().SetDevicePath(!text.empty() && text[0] == u'/' ? Utf8FromWide(text) : std::string());
+  fp.serial().SetDevicePath(platform_.namedPortPath ? platform_.namedPortPath(Utf8FromWide(text)) : std::string());
 
   // 15. Probe: the port must exist; busy or unusable ports are the claim's business.
   if (platform_.makeSerialPort) {

@@ -23,6 +23,10 @@ struct Platform {
   std::function<std::unique_ptr<SerialPort>()> makeSerialPort;
   // The device path of COM port n on this platform (POSIX: /dev/ttyS<n-1>).
   std::function<std::string(unsigned portNumber)> comPortPath;
+  // The path to open for a configured Port text that names a line of this platform by
+  // itself rather than a COM port (POSIX: a device path or tcp://HOST:PORT); empty for any
+  // other text. Unset: every Port text names a COM port.
+  std::function<std::string(const std::string& portText)> namedPortPath;
 };
 
 // The host's platform; created on first use and kept for the life of the process.

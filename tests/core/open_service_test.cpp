@@ -43,6 +43,7 @@ class OpenServiceTest : public testing::ServiceTest {
     ServiceTest::SetUp();
     vp.AddLine("/dev/ttyS0", &idle_);
     vp.AddLine("/dev/pts/7", &idle_);
+    vp.AddLine("tcp://192.168.1.20:4001", &idle_);
     Apply(Text(u"Port", u"COM1"));
   }
 
@@ -207,7 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                  PortIs(2, "")},
         OpenCase{"device_path", {Text(u"Port", u"/dev/pts/7")}, kOk, 0, {}, PortIs(1, "/dev/pts/7")},
         OpenCase{"device_path_not_present", {Text(u"Port", u"/dev/ttyUSB9")}, kIllegal, 401, {},
-                 PortIs(1, "/dev/ttyUSB9")}),
+                 PortIs(1, "/dev/ttyUSB9")},
+        // A line the platform names by itself is opened by that name, whatever kind it is.
+        OpenCase{"tcp_address", {Text(u"Port", u"tcp://192.168.1.20:4001")}, kOk, 0, {},
+                 PortIs(1, "tcp://192.168.1.20:4001")},
+        OpenCase{"tcp_address_not_reached", {Text(u"Port", u"tcp://192.168.1.20:4002")}, kIllegal, 401, {},
+                 PortIs(1, "tcp://192.168.1.20:4002")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,15 +14,10 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_clock.h"
 #include "pseudo_terminal.h"
+#include "support/process_cpu.h"
 
 namespace fptr::testing {
 namespace {
-
-uint64_t ProcessCpuMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
 
 Bytes ReadMaster(int master, size_t count) {
   Bytes out;
@@ -145,104 +140,21 @@ TEST(PosixClockTest, MonotonicSleepAndLocalTime) {
 }
 
 // ---- the protocol engine over the pseudo-terminal ------------------------------------------
+// The engine's cases that hold on every kind of line run in line_engine_test.cpp; this one
+// is the serial line's own: bytes already waiting on the port when it opens.
 
-class PtyEngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pty.ok());
-    fp.serial().SetDevicePath(pty.slavePath());
-  }
-  void Open() { ASSERT_EQ(fp.serial().Open(9600, 1), 1); }
-
+TEST(PtyEngineTest, OpenHoldsStaleInputThatMayBeAStatusBlock) {
   PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
   CVornFP fp{DefaultPlatform()};
-};
-
-// Echoes enquiries; answers frames by their command code: '>' with data, others with a
-// short answer carrying result 0x40.
-Bytes FirstGenerationDevice(const Bytes& m) {
-  if (m.size() == 2 && (m[0] == 0x03 || m[0] == 0x09)) return {m[1]};
-  FrameView frame;
-  if (!ParseFrame(m.data(), m.size(), &frame)) return {kNak};
-  if (frame.cmd == '>') return BuildDataAnswer(frame.seq, frame.cmd, "22-12-26 10:00:00");
-  return BuildShortAnswer(0x40);
-}
-
-TEST_F(PtyEngineTest, CommandsRunOverARealLine) {
-  PtyPeer peer(pty.master(), FirstGenerationDevice);
-  Open();
-  CommandData data;
-  data.Append("1;2");
-  EXPECT_EQ(fp.Execute('J', data), 0x40);
-  EXPECT_EQ(fp.generation(), 0);
-  uint8_t buffer[kAnswerDataCapacity];
-  int32_t length = 0;
-  EXPECT_EQ(fp.Readout('>', CommandData(), buffer, &length), 0);
-  EXPECT_STREQ(reinterpret_cast<const char*>(buffer), "22-12-26 10:00:00");
-
-  const auto messages = peer.messages();
-  ASSERT_EQ(messages.size(), 6u);
-  EXPECT_EQ(messages[0], (Bytes{0x09, 0x04})) << "detecting enquiry";
-  EXPECT_EQ(messages[1], (Bytes{0x03, 0x05}));
-  EXPECT_EQ(messages[2], BuildFrame(messages[2].at(2), 'J', "1;2"));
-  EXPECT_EQ(messages[3], (Bytes{0x03, 0x04}));
-  EXPECT_EQ(messages[4], (Bytes{0x03, 0x05}));
-  EXPECT_EQ(messages[5][2], NextSequenceNumber(messages[2][2]));
-}
-
-TEST_F(PtyEngineTest, ReadUntilStopsAtTheLineFeed) {
-  Open();
-  PtyPeer peer(pty.master(), [](const Bytes&) { return Bytes{'a', 'b', 'c', 0x0A}; });
-  const uint8_t request[2] = {0x03, 0x04};
-  ASSERT_EQ(fp.serial().Write(request, 2), 1);
-  uint8_t buffer[64];
-  EXPECT_EQ(fp.serial().ReadUntil(sizeof buffer, buffer, 30000, false), 4u);
-  EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{'a', 'b', 'c', 0x0A}));
-}
-
-TEST_F(PtyEngineTest, OpenHoldsStaleInputThatMayBeAStatusBlock) {
+  fp.serial().SetDevicePath(pty.slavePath());
   const Bytes stale = {0x30, 0x31, 0x1D, 0x80, 0x00, 0x08, 0x00};
   ASSERT_EQ(::write(pty.master(), stale.data(), stale.size()), 7);
-  Open();
+  ASSERT_EQ(fp.serial().Open(9600, 1), 1);
   ASSERT_EQ(fp.serial().pendingCount(), 7);
   uint8_t status[4];
   EXPECT_EQ(fp.ReadStatusBlock(status), 0);
   EXPECT_EQ(Bytes(status, status + 4), (Bytes{0x80, 0x00, 0x08, 0x00}));
-}
-
-TEST_F(PtyEngineTest, AnswersThatTrickleInAndRefusalsAreHandledOnARealLine) {
-  const int master = pty.master();
-  int frames = 0;
-  PtyPeer peer(master, [&frames, master](const Bytes& m) -> Bytes {
-    if (m[0] != 0x02) return m.size() == 2 ? Bytes{m[1]} : Bytes{};
-    if (++frames == 1) return {kNak};  // refuse the first send: the frame comes again 1 s later
-    const Bytes answer = BuildShortAnswer(0x58);
-    for (uint8_t b : answer) {  // one byte every 15 ms
-      if (::write(master, &b, 1) != 1) break;
-      usleep(15000);
-    }
-    return {};
-  });
-  Open();
-  fp.SetGeneration(0);
-  EXPECT_EQ(fp.Execute('1', CommandData()), 0x58);
-  const auto messages = peer.messages();
-  ASSERT_EQ(messages.size(), 4u);
-  EXPECT_EQ(messages[2], messages[3]) << "the resend is the same frame";
-}
-
-TEST_F(PtyEngineTest, SilentDeviceCostsNoCpuWhileTheCommandWaits) {
-  Open();  // the master stays open and silent
-  fp.SetGeneration(0);
-  const uint64_t cpu = ProcessCpuMicros();
-  const uint64_t start = DefaultPlatform().clock->NowMs();
-  // The presence enquiry: ten silent 200 ms attempts, 2 s in all.
-  EXPECT_EQ(fp.Execute('J', CommandData()), kResultNotFound);
-  const uint64_t usedMicros = ProcessCpuMicros() - cpu;
-  EXPECT_GE(DefaultPlatform().clock->NowMs() - start, 2000u);
-  EXPECT_LT(usedMicros, 50000u) << "CPU time while waiting 2 s: " << usedMicros << " us";
-  RecordProperty("cpu_us_for_2s_wait", std::to_string(usedMicros));
-  EXPECT_EQ(fp.deviceLost(), 1);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "platform/posix/iconv_code_page.h"
 #include "platform/posix/lock_file_marker.h"
 #include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_serial_port.h"
+#include "platform/posix/port_factory.h"
 #include "platform/posix/reg_file_store.h"
 
 namespace fptr {
@@ -23,8 +23,9 @@ Platform MakeDefaultPlatform() {
   static PosixClock clock;
   Platform p;
   p.clock = &clock;
-  p.makeSerialPort = [] { return std::make_unique<PosixSerialPort>(); };
+  p.makeSerialPort = MakePosixPort;
   p.comPortPath = PosixComPortPath;
+  p.namedPortPath = PosixNamedPortPath;
   static IconvCodePage codePage;
   p.codePage = &codePage;
   static RegFileStore config(DefaultRegFilePaths().machine, DefaultRegFilePaths().user);

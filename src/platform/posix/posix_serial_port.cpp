@@ -11,28 +11,15 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/posix/monotonic_wait.h"
+
 namespace fptr {
 
+using posix::MonotonicMs;
+using posix::RemainingMs;
+using posix::SleepUntil;
+
 namespace {
-
-uint64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-void SleepUntil(uint64_t deadlineMs) {
-  for (uint64_t now = MonotonicMs(); now < deadlineMs; now = MonotonicMs()) {
-    const uint64_t ms = deadlineMs - now;
-    timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    nanosleep(&rest, nullptr);
-  }
-}
-
-int RemainingMs(uint64_t deadlineMs) {
-  const uint64_t now = MonotonicMs();
-  return now >= deadlineMs ? 0 : static_cast<int>(std::min<uint64_t>(deadlineMs - now, 1u << 30));
-}
 
 bool SpeedOf(uint32_t baudRate, speed_t* speed) {
   struct Entry {

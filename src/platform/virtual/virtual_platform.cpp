@@ -16,6 +16,11 @@ VirtualPlatform::VirtualPlatform(Clock* clockOverride) {
     // Port 0 names no device, as "\\.\COM0" names none on Windows.
     return portNumber == 0 ? std::string("COM0") : "/dev/ttyS" + std::to_string(portNumber - 1);
   };
+  // Virtual lines are named as the host's: device paths and tcp:// addresses.
+  platform_.namedPortPath = [](const std::string& portText) {
+    const bool named = (!portText.empty() && portText[0] == '/') || portText.rfind("tcp://", 0) == 0;
+    return named ? portText : std::string();
+  };
 }
 
 }  // namespace fptr
