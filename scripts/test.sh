@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh machine: installs missing packages, configures,
-# builds and runs the tests, then repeats them under ASan+UBSan and under TSan.
+# builds and runs the tests, builds the Windows COM server and tests it under Wine,
+# then repeats the tests under ASan+UBSan and under TSan.
 #   scripts/test.sh            everything
 #   scripts/test.sh --quick    the plain build only
 set -euo pipefail
@@ -18,6 +19,10 @@ run_suite() {   # dir, sanitizer, ctest label regex
 echo "== build and test (build/)"
 run_suite build "" ""
 [ "${1:-}" = "--quick" ] && exit 0
+echo "== Windows DLL under Wine (build-win32/)"
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake >/dev/null
+cmake --build build-win32 -j "$jobs"
+tests/com/wine_tests.sh build-win32 build
 echo "== ASan+UBSan (build-asan/)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan "address,undefined" ""
 echo "== TSan (build-tsan/)"

@@ -1,0 +1,41 @@
+// The host's platform on Windows: every seam over the Win32 functions.
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_code_page.h"
+#include "platform/win32/win32_config_store.h"
+#include "platform/win32/win32_serial_port.h"
+#include "platform/win32/win32_user_interface.h"
+
+namespace fptr {
+
+namespace {
+
+Platform MakeDefaultPlatform() {
+  static Win32Clock clock;
+  static Win32CodePage codePage;
+  static Win32ConfigStore config;
+  static Win32Prompt prompt;
+  static Win32ProgressUi progress;
+  static Win32MutexMarker marker;
+  Platform p;
+  p.clock = &clock;
+  p.codePage = &codePage;
+  p.config = &config;
+  p.prompt = &prompt;
+  p.progress = &progress;
+  p.marker = &marker;
+  p.makeSerialPort = [] { return std::make_unique<Win32SerialPort>(); };
+  p.comPortPath = Win32SerialPort::PathOf;
+  return p;
+}
+
+}  // namespace
+
+Platform& DefaultPlatform() {
+  static Platform platform = MakeDefaultPlatform();
+  return platform;
+}
+
+}  // namespace fptr

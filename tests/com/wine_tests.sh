@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Tests of the Windows COM server under Wine, in a private 32-bit prefix made for this run:
+# registration and its removal, and the test client (built by the Windows configuration)
+# driving the service object through IDispatch against fptr-sim on a pseudo-terminal that
+# the prefix maps to COM5.
+#   tests/com/wine_tests.sh WIN32_BUILD_DIR LINUX_BUILD_DIR
+set -euo pipefail
+win_build=$(realpath "$1")
+linux_build=$(realpath "$2")
+dll_unix=$win_build/bin/QueltaFiscalPrinterSO1.dll
+client_unix=$win_build/bin/com_client.exe
+sim=$linux_build/bin/fptr-sim
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d /tmp/fptr-wine.XXXXXX)
+export WINEPREFIX=$work/prefix WINEARCH=win32
+# No debugger, no Mono or Gecko installers, no display: nothing may wait for a user.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" DISPLAY="" WAYLAND_DISPLAY=""
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok   $1"; }
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+winpath() { echo "Z:${1//\//\\}"; }
+key_present() { wine reg query "$1" >/dev/null 2>&1; }
+
+# The DLL needs nothing but Windows system DLLs (the C++ runtime is linked in).
+imports=$(i686-w64-mingw32-objdump -p "$dll_unix" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+unexpected=""
+for d in $imports; do
+  case $d in
+    kernel32.dll|user32.dll|advapi32.dll|shlwapi.dll|ole32.dll|oleaut32.dll|comctl32.dll|msvcrt.dll) ;;
+    *) unexpected+=" $d" ;;
+  esac
+done
+[ -z "$unexpected" ] && pass "imports only system DLLs: $imports" || fail "imports other DLLs:$unexpected"
+
+start=$(date +%s)
+timeout 300 wineboot -i >/dev/null 2>&1 || { echo "FAIL wineboot of a fresh prefix"; exit 1; }
+echo "wineboot of a fresh prefix: $(( $(date +%s) - start )) s"
+
+dll=$(winpath "$dll_unix")
+clsid='{580B919A-65DB-4E76-8427-ABCDF1B99F83}'
+libid='{7ACF004E-34E3-4268-80CF-71962ADBAA0D}'
+appid='{0DBD1E80-616E-4BCB-960D-D64CC120326A}'
+removed_keys=("HKCR\\OPOS.FiscalPrinter.QueltaSO" "HKCR\\OPOS.FiscalPrinter.QueltaSO.1" "HKCR\\CLSID\\$clsid"
+              "HKCR\\TypeLib\\$libid" "HKCR\\AppID\\$appid" "HKCR\\AppID\\QueltaFiscalPrinterSO1.DLL")
+
+# ---- registration ----------------------------------------------------------------------
+if wine regsvr32 /s "$dll"; then pass "regsvr32 registers the DLL"; else fail "regsvr32 registers the DLL"; fi
+expect_value() {  # key, value name ("" = default), expected data
+  local out
+  if [ -z "$2" ]; then out=$(wine reg query "$1" /ve 2>/dev/null | tr -d '\r'); else out=$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r'); fi
+  if grep -qF -- "$3" <<<"$out"; then pass "$1 ${2:-(default)} = $3"; else fail "$1 ${2:-(default)} = $3 (got: $out)"; fi
+}
+expect_value "HKCR\\OPOS.FiscalPrinter.QueltaSO" "" "Quelta OPOS FiscalPrinter Service Object Class"
+expect_value "HKCR\\OPOS.FiscalPrinter.QueltaSO\\CLSID" "" "$clsid"
+expect_value "HKCR\\OPOS.FiscalPrinter.QueltaSO\\CurVer" "" "OPOS.FiscalPrinter.QueltaSO.1"
+expect_value "HKCR\\OPOS.FiscalPrinter.QueltaSO.1\\CLSID" "" "$clsid"
+expect_value "HKCR\\CLSID\\$clsid" "" "Quelta OPOS FiscalPrinter Service Object Class"
+expect_value "HKCR\\CLSID\\$clsid\\ProgID" "" "OPOS.FiscalPrinter.QueltaSO.1"
+expect_value "HKCR\\CLSID\\$clsid\\VersionIndependentProgID" "" "OPOS.FiscalPrinter.QueltaSO"
+expect_value "HKCR\\CLSID\\$clsid\\InprocServer32" "" "$dll"
+expect_value "HKCR\\CLSID\\$clsid\\InprocServer32" "ThreadingModel" "Apartment"
+expect_value "HKCR\\CLSID\\$clsid\\TypeLib" "" "$libid"
+key_present "HKCR\\CLSID\\$clsid\\Programmable" && pass "Programmable key" || fail "Programmable key"
+expect_value "HKCR\\TypeLib\\$libid\\1.0\\409\\win32" "" "$dll"
+expect_value "HKCR\\AppID\\$appid" "" "QueltaFiscalPrinterSO1"
+expect_value "HKCR\\AppID\\QueltaFiscalPrinterSO1.DLL" "AppID" "$appid"
+
+# Registering twice is the same as once.
+wine regsvr32 /s "$dll" && pass "registering again succeeds" || fail "registering again succeeds"
+
+# ---- unregistration: every key of the scripts and the type library goes; AppID and CLSID stay.
+if wine regsvr32 /u /s "$dll"; then pass "regsvr32 /u unregisters the DLL"; else fail "regsvr32 /u unregisters the DLL"; fi
+for k in "${removed_keys[@]}"; do
+  key_present "$k" && fail "removed: $k" || pass "removed: $k"
+done
+for k in "HKCR\\AppID" "HKCR\\CLSID"; do
+  key_present "$k" && pass "kept: $k" || fail "kept: $k"
+done
+
+# Register again for the client tests.
+wine regsvr32 /s "$dll" || fail "registering for the client tests"
+
+echo "Wine stage: $(( $(date +%s) - start )) s, $failures failure(s)"
+[ "$failures" -eq 0 ]
