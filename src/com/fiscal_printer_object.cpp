@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "com/dispatch_invoke.h"
 #include "com/module.h"
 #include "core/fiscal_printer.h"
 
@@ -113,8 +114,11 @@ STDMETHODIMP CFiscalPrinterObject::Invoke(DISPID id, REFIID riid, LCID, WORD fla
   ITypeInfo* info = nullptr;
   const HRESULT hr = InterfaceTypeInfo(&info);
   if (FAILED(hr)) return hr;
-  return DispInvoke(static_cast<IOPOSFiscalPrinter*>(this), info, id, flags, params, result, exception,
-                    argumentError);
+  (void)exception;  // the methods raise no exceptions: their outcome is their result
+  AttachControl attach = [](void* self, IDispatch* dispatch) {
+    return static_cast<CFiscalPrinterObject*>(self)->AttachControlObject(dispatch);
+  };
+  return InvokeThroughTypeInfo(info, *so_, id, flags, params, result, argumentError, attach, this);
 }
 
 // ---- IConnectionPointContainer -----------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // The COM object of one service object: IOPOSFiscalPrinter (dual, so also IDispatch) and
-// IConnectionPointContainer over one COPOSFiscalPrinter. IDispatch goes through the type
-// library, which converts the arguments and calls the interface's function table; each
-// method of the table converts BSTR and CY and calls the service object's method.
+// IConnectionPointContainer over one COPOSFiscalPrinter. IDispatch finds names and parameter
+// kinds in the type library and converts the arguments as OLE Automation does
+// (dispatch_invoke.h); each method of the function table converts BSTR and CY and calls the
+// service object's method.
 //
 // The object can be aggregated: its IUnknown methods delegate to the controlling unknown,
 // which is the outer object's, or the object's own inner IUnknown when not aggregated.

@@ -89,5 +89,35 @@ done
 # Register again for the client tests.
 wine regsvr32 /s "$dll" || fail "registering for the client tests"
 
+client() {  # scenario and arguments: the client's own lines, then its verdict
+  local name=$1 status=0
+  shift
+  wine "$(winpath "$client_unix")" "$@" | tr -d '\r' | sed 's/^/  /' || status=$?
+  [ "$status" -eq 0 ] && pass "client: $name" || fail "client: $name ($status failed check(s))"
+}
+client "interfaces, connection point, class object, exports" interfaces
+client "every method through IDispatch by name and DISPID, argument conversion" methods
+
+# ---- the receipt against fptr-sim on COM5 -------------------------------------------------
+"$sim" --link "$work/ttySIM" --paper "$work/paper.txt" --control "$work/control" 2>"$work/sim.log" &
+sim_pid=$!
+for _ in $(seq 100); do grep -q "ready" "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
+grep -q "ready" "$work/sim.log" || { cat "$work/sim.log"; fail "fptr-sim ready"; }
+ln -sfn "$work/ttySIM" "$WINEPREFIX/dosdevices/com5"
+device_key='HKLM\SOFTWARE\OLEforRetail\ServiceOPOS\FiscalPrinter'
+wine reg add "$device_key\SIM" /v Port /t REG_SZ /d COM5 /f >/dev/null
+wine reg add "$device_key\SIM" /v StatusPingPeriod /t REG_DWORD /d 100 /f >/dev/null
+client "a sales receipt, events, X report, GetData and DirectIO through IDispatch" receipt SIM "$(winpath "$work/control")"
+grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "paper roll: the item Milk"
+
+# ---- a script client: VBScript under cscript, with an object of its own as the control object.
+# Its device has no status monitor, so every call into the script comes from its own thread.
+wine reg add "$device_key\SIMVBS" /v Port /t REG_SZ /d COM5 /f >/dev/null
+wine reg add "$device_key\SIMVBS" /v StatusPingPeriod /t REG_DWORD /d 0 /f >/dev/null
+status=0
+wine cscript //nologo "$(winpath "$here/receipt.vbs")" SIMVBS | tr -d '\r' | sed 's/^/  /' || status=$?
+[ "$status" -eq 0 ] && pass "script client: a receipt from VBScript" || fail "script client: a receipt from VBScript ($status failed check(s))"
+grep -q "Script milk" "$work/paper.txt" && pass "paper roll: the script's item" || fail "paper roll: the script's item"
+
 echo "Wine stage: $(( $(date +%s) - start )) s, $failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,56 @@
+// The Windows test client of the COM server. It creates the service object from its ProgID
+// and drives it through IDispatch, as the OPOS control object and script hosts do.
+//   com_client interfaces
+//   com_client methods
+//   com_client receipt DEVICE CONTROL_FIFO     (fptr-sim serving the device's port)
+// Prints one "ok"/"FAIL" line per check; the exit status is the number of failures.
+#include <cstdio>
+#include <string>
+
+#include "client_support.h"
+
+namespace client {
+void RunInterfaces(const CLSID& clsid);
+void RunMethodTable(IDispatch* so);
+void RunArgumentConversion(IDispatch* so);
+void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::wstring& controlFifo);
+}  // namespace client
+
+int wmain(int argc, wchar_t** argv) {
+  using namespace client;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: com_client interfaces|methods|receipt DEVICE FIFO\n");
+    return 100;
+  }
+  const std::wstring what = argv[1];
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  CLSID clsid{};
+  const HRESULT hr = CLSIDFromProgID(L"OPOS.FiscalPrinter.QueltaSO", &clsid);
+  if (Check(hr == S_OK, "the ProgID OPOS.FiscalPrinter.QueltaSO names a class", Hex(hr))) {
+    if (what == L"interfaces") {
+      RunInterfaces(clsid);
+    } else if (what == L"methods") {
+      IDispatch* so = nullptr;
+      if (Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                 reinterpret_cast<void**>(&so)) == S_OK,
+                "created for the method table")) {
+        RunMethodTable(so);
+        so->Release();
+      }
+      // A fresh object: the table's calls leave the first one in states of their own.
+      so = nullptr;
+      if (Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                 reinterpret_cast<void**>(&so)) == S_OK,
+                "created for the argument conversions")) {
+        RunArgumentConversion(so);
+        so->Release();
+      }
+    } else if (what == L"receipt" && argc == 4) {
+      RunReceipt(clsid, argv[2], argv[3]);
+    } else {
+      Check(false, "known scenario", Narrow(what));
+    }
+  }
+  CoUninitialize();
+  return Failures();
+}

@@ -1,0 +1,188 @@
+// The service object as the OPOS control object drives it, against fptr-sim on COM5: open,
+// claim, enable, a sales receipt with an asynchronous item, a paper-out while the receipt is
+// open (StatusUpdate from the monitor, an asynchronous item that fails with an Error event),
+// the paper back, payment, an X report, GetData, DirectIO, release and close.
+#include <cstdio>
+#include <string>
+
+#include "client_support.h"
+#include "control_object.h"
+
+namespace client {
+
+namespace {
+
+constexpr LONG kOposSuccess = 0;
+constexpr LONG kOposIllegal = 106;
+constexpr LONG kOposExtended = 114;
+constexpr LONG kRecEmpty = 203;              // OPOS_EFPTR_REC_EMPTY
+constexpr LONG kStatusRecEmpty = 24;         // FPTR_SUE_REC_EMPTY
+constexpr LONG kStatusRecPaperOk = 26;       // FPTR_SUE_REC_PAPEROK
+constexpr LONG kTenderData = 26;             // FPTR_GD_TENDER
+constexpr LONG kDirectIoExtended = 9;        // command word: extended function
+constexpr LONG kRegistryRead = 9;            // extended function: read a value of the device key
+constexpr DWORD kEventWaitMs = 10000;        // a bound on waiting, not a measured time
+
+// Sends one command line to fptr-sim's control FIFO.
+bool Control(const std::wstring& fifo, const char* line) {
+  HANDLE h = CreateFileW(fifo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const DWORD size = static_cast<DWORD>(strlen(line));
+  const BOOL ok = WriteFile(h, line, size, &written, nullptr);
+  CloseHandle(h);
+  return ok && written == size;
+}
+
+LONG Number(IDispatch* so, LONG index) {
+  Args a;
+  a.I4(index);
+  return Call(so, dispid::GetPropertyNumber, a).rc;
+}
+
+void SetNumber(IDispatch* so, LONG index, LONG value) {
+  Args a;
+  a.I4(index).I4(value);
+  Call(so, dispid::SetPropertyNumber, a);
+}
+
+bool Succeeds(const CallResult& r) { return r.hr == S_OK && r.hasRc && r.rc == kOposSuccess; }
+std::string Show(const CallResult& r) { return Hex(r.hr) + " rc " + std::to_string(r.rc); }
+
+bool IsStatus(const Event& e, LONG data) {
+  return e.method == L"SOStatusUpdate" && e.numbers.size() == 1 && e.numbers[0] == data && e.types[0] == VT_I4;
+}
+
+}  // namespace
+
+void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::wstring& controlFifo) {
+  IDispatch* so = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&so));
+  if (!Check(hr == S_OK && so, "created from its ProgID", Hex(hr))) return;
+  auto* control = new TestControlObject;
+
+  {
+    Args a;
+    a.Str(L"FiscalPrinter").Str(deviceName).Dispatch(control);
+    CallResult r = Call(so, dispid::OpenService, a);
+    if (!Check(Succeeds(r), "OpenService", Show(r))) {
+      so->Release();
+      control->Release();
+      return;
+    }
+  }
+  Check(control->References() == 1, "OpenService keeps no reference of its own on the control object",
+        std::to_string(control->References() - 1) + " beside ours");
+  {
+    Args a;
+    a.I4(3000);
+    CallResult r = Call(so, dispid::ClaimDevice, a);
+    if (!Check(Succeeds(r), "ClaimDevice", Show(r))) {
+      Call(so, dispid::Close);
+      so->Release();
+      control->Release();
+      return;
+    }
+  }
+  Check(Number(so, pidx::Claimed) == 1, "Claimed is 1");
+  SetNumber(so, pidx::DeviceEnabled, 1);
+  Check(Number(so, pidx::DeviceEnabled) == 1 && Number(so, pidx::ResultCode) == 0, "enabled");
+
+  {
+    Args a;
+    a.Bool(1);
+    CallResult r = Call(so, dispid::BeginFiscalReceipt, a);
+    Check(Succeeds(r), "BeginFiscalReceipt", Show(r));
+  }
+
+  // An asynchronous item: answered at once, completed by an OutputComplete event.
+  SetNumber(so, pidx::AsyncMode, 1);
+  {
+    Args a;
+    a.Str(L"Milk").Cy(24000).I4(1000).I4(2).Cy(0).Str(L"");
+    CallResult r = Call(so, dispid::PrintRecItem, a);
+    Check(Succeeds(r), "asynchronous PrintRecItem answers at once", Show(r));
+  }
+  const LONG outputId = Number(so, pidx::OutputID);
+  Check(control->WaitFor(
+            [&](const Event& e) {
+              return e.method == L"SOOutputComplete" && e.numbers.size() == 1 && e.numbers[0] == outputId;
+            },
+            kEventWaitMs),
+        "OutputComplete event with OutputID " + std::to_string(outputId));
+
+  // The paper runs out: the status monitor reports it, and the next asynchronous item fails.
+  Check(Control(controlFifo, "paper-out 1\n"), "fptr-sim control: paper out");
+  Check(control->WaitFor([](const Event& e) { return IsStatus(e, kStatusRecEmpty); }, kEventWaitMs),
+        "StatusUpdate 24 (receipt paper out) from the monitor");
+  {
+    Args a;
+    a.Str(L"Bread").Cy(15000).I4(1000).I4(2).Cy(0).Str(L"");
+    CallResult r = Call(so, dispid::PrintRecItem, a);
+    Check(Succeeds(r), "asynchronous PrintRecItem without paper answers at once", Show(r));
+  }
+  Check(control->WaitFor(
+            [](const Event& e) {
+              // ResultCode, ResultCodeExtended, ErrorLocus by value, ErrorResponse by reference.
+              return e.method == L"SOError" && e.numbers.size() == 4 && e.numbers[0] == kOposExtended &&
+                     e.numbers[1] == kRecEmpty && e.types[3] == (VT_BYREF | VT_I4);
+            },
+            kEventWaitMs),
+        "Error event 114/203 with ErrorResponse by reference");
+  Check(Control(controlFifo, "paper-out 0\n"), "fptr-sim control: paper back");
+  Check(control->WaitFor([](const Event& e) { return IsStatus(e, kStatusRecPaperOk); }, kEventWaitMs),
+        "StatusUpdate 26 (receipt paper back)");
+  Call(so, dispid::ClearError);
+  SetNumber(so, pidx::AsyncMode, 0);
+
+  {
+    Args a;
+    a.Cy(24000).Cy(50000).Str(L"");
+    CallResult r = Call(so, dispid::PrintRecTotal, a);
+    Check(Succeeds(r), "PrintRecTotal 2.40 paid with 5.00", Show(r));
+  }
+  {
+    Args a;
+    a.Bool(0);
+    CallResult r = Call(so, dispid::EndFiscalReceipt, a);
+    Check(Succeeds(r), "EndFiscalReceipt", Show(r));
+  }
+  {
+    CallResult r = Call(so, dispid::PrintXReport);
+    Check(Succeeds(r), "PrintXReport", Show(r));
+  }
+  {
+    // OptArgs is passed in: 1 names the device's first payment type.
+    Args a;
+    a.I4(kTenderData).I4Ref(1).StrRef(L"");
+    CallResult r = Call(so, dispid::GetData, a);
+    Check(Succeeds(r) && !a.RefStr(2).empty(), "GetData(tender, OptArgs 1) names a payment",
+          Show(r) + " \"" + Narrow(a.RefStr(2)) + "\"");
+  }
+  {
+    Args a;
+    a.I4(kDirectIoExtended).I4Ref(kRegistryRead).StrRef(L"Port");
+    CallResult r = Call(so, dispid::DirectIO, a);
+    if (r.hr == S_OK && r.rc == kOposIllegal && a.RefStr(2) == L"Port" && a.RefI4(1) == kRegistryRead) {
+      // A build whose DirectIO command set refuses every command: the call still came
+      // through with both references intact.
+      std::printf("skip DirectIO registry read: this build's DirectIO refuses every command\n");
+    } else {
+      Check(Succeeds(r) && a.RefStr(2) == L"COM5" && a.RefI4(1) == 0, "DirectIO reads the Port value: COM5",
+            Show(r) + " \"" + Narrow(a.RefStr(2)) + "\" " + std::to_string(a.RefI4(1)));
+      Args b;
+      b.I4(kDirectIoExtended).I4Ref(kRegistryRead).StrRef(L"StatusPingPeriod");
+      r = Call(so, dispid::DirectIO, b);
+      Check(Succeeds(r) && b.RefI4(1) == 100 && b.RefStr(2) == L"100", "DirectIO reads a DWORD value",
+            Show(r) + " " + std::to_string(b.RefI4(1)));
+    }
+  }
+
+  SetNumber(so, pidx::DeviceEnabled, 0);
+  Check(Succeeds(Call(so, dispid::ReleaseDevice)), "ReleaseDevice");
+  Check(Succeeds(Call(so, dispid::Close)), "Close");
+  so->Release();
+  control->Release();
+}
+
+}  // namespace client
