@@ -1,6 +1,7 @@
 // The Windows test client of the COM server. It creates the service object from its ProgID
 // and drives it through IDispatch, as the OPOS control object and script hosts do.
 //   com_client interfaces
+//   com_client registrar
 //   com_client methods
 //   com_client receipt DEVICE CONTROL_FIFO     (fptr-sim serving the device's port)
 // Prints one "ok"/"FAIL" line per check; the exit status is the number of failures.
@@ -11,6 +12,7 @@
 
 namespace client {
 void RunInterfaces(const CLSID& clsid);
+void RunRegistrar();
 void RunMethodTable(IDispatch* so);
 void RunArgumentConversion(IDispatch* so);
 void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::wstring& controlFifo);
@@ -19,10 +21,14 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
 int wmain(int argc, wchar_t** argv) {
   using namespace client;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: com_client interfaces|methods|receipt DEVICE FIFO\n");
+    std::fprintf(stderr, "usage: com_client interfaces|registrar|methods|receipt DEVICE FIFO\n");
     return 100;
   }
   const std::wstring what = argv[1];
+  if (what == L"registrar") {
+    RunRegistrar();
+    return Failures();
+  }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   CLSID clsid{};
   const HRESULT hr = CLSIDFromProgID(L"OPOS.FiscalPrinter.QueltaSO", &clsid);

@@ -13,6 +13,8 @@ sim=$linux_build/bin/fptr-sim
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d /tmp/fptr-wine.XXXXXX)
+exec </dev/null  # nothing may wait for input
+export HOME=${HOME:-$work}
 export WINEPREFIX=$work/prefix WINEARCH=win32
 # No debugger, no Mono or Gecko installers, no display: nothing may wait for a user.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" DISPLAY="" WAYLAND_DISPLAY=""
@@ -53,7 +55,7 @@ removed_keys=("HKCR\\OPOS.FiscalPrinter.QueltaSO" "HKCR\\OPOS.FiscalPrinter.Quel
               "HKCR\\TypeLib\\$libid" "HKCR\\AppID\\$appid" "HKCR\\AppID\\QueltaFiscalPrinterSO1.DLL")
 
 # ---- registration ----------------------------------------------------------------------
-if wine regsvr32 /s "$dll"; then pass "regsvr32 registers the DLL"; else fail "regsvr32 registers the DLL"; fi
+if timeout 120 wine regsvr32 /s "$dll"; then pass "regsvr32 registers the DLL"; else fail "regsvr32 registers the DLL"; fi
 expect_value() {  # key, value name ("" = default), expected data
   local out
   if [ -z "$2" ]; then out=$(wine reg query "$1" /ve 2>/dev/null | tr -d '\r'); else out=$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r'); fi
@@ -92,9 +94,10 @@ wine regsvr32 /s "$dll" || fail "registering for the client tests"
 client() {  # scenario and arguments: the client's own lines, then its verdict
   local name=$1 status=0
   shift
-  wine "$(winpath "$client_unix")" "$@" | tr -d '\r' | sed 's/^/  /' || status=$?
+  timeout 300 wine "$(winpath "$client_unix")" "$@" | tr -d '\r' | sed 's/^/  /' || status=$?
   [ "$status" -eq 0 ] && pass "client: $name" || fail "client: $name ($status failed check(s))"
 }
+client "the registration script interpreter" registrar
 client "interfaces, connection point, class object, exports" interfaces
 client "every method through IDispatch by name and DISPID, argument conversion" methods
 
@@ -115,7 +118,7 @@ grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "pa
 wine reg add "$device_key\SIMVBS" /v Port /t REG_SZ /d COM5 /f >/dev/null
 wine reg add "$device_key\SIMVBS" /v StatusPingPeriod /t REG_DWORD /d 0 /f >/dev/null
 status=0
-wine cscript //nologo "$(winpath "$here/receipt.vbs")" SIMVBS | tr -d '\r' | sed 's/^/  /' || status=$?
+timeout 300 wine cscript //nologo "$(winpath "$here/receipt.vbs")" SIMVBS | tr -d '\r' | sed 's/^/  /' || status=$?
 [ "$status" -eq 0 ] && pass "script client: a receipt from VBScript" || fail "script client: a receipt from VBScript ($status failed check(s))"
 grep -q "Script milk" "$work/paper.txt" && pass "paper roll: the script's item" || fail "paper roll: the script's item"
 

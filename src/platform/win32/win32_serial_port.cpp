@@ -13,6 +13,7 @@ constexpr DWORD kQueueBytes = 1024;
 constexpr DWORD kWriteMsPerByte = 10;
 constexpr DWORD kWriteMsConstant = 2000;
 constexpr DWORD kEventMask = EV_TXEMPTY | EV_RXCHAR;
+constexpr DWORD kPollMs = 2;
 
 bool AcceptedBaudRate(uint32_t rate) {
   static constexpr uint32_t kRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -73,6 +74,7 @@ bool Win32SerialPort::Open(const std::string& path, uint32_t baudRate, OpenError
   ioEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   waitEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   handle_ = h;
+  eventsWork_ = true;
   if (!ioEvent_ || !waitEvent_) {
     Close();
     *error = OpenError::kBusy;
@@ -163,15 +165,23 @@ bool Win32SerialPort::WaitReadable(uint32_t timeoutMs) {
   for (;;) {
     const int32_t queued = QueuedBytes();
     if (queued > 0) return true;
-    if (queued < 0) break;  // the port is failing: nothing will arrive
     const DWORD left = remaining();
     if (left == 0) return false;
+    if (queued < 0 || !eventsWork_) {
+      // A port that reports no events (some drivers, a pseudo-terminal under an emulation
+      // layer) is looked at again after a short sleep: slower to notice a byte, never spinning.
+      Sleep(std::min<DWORD>(left, kPollMs));
+      continue;
+    }
     OVERLAPPED ov{};
     ov.hEvent = waitEvent_;
     ResetEvent(waitEvent_);
     DWORD events = 0;
     if (!WaitCommEvent(handle_, &events, &ov)) {
-      if (GetLastError() != ERROR_IO_PENDING) break;
+      if (GetLastError() != ERROR_IO_PENDING) {
+        eventsWork_ = false;
+        continue;
+      }
       if (WaitForSingleObject(waitEvent_, left) != WAIT_OBJECT_0) {
         // Time is up: setting the mask again ends the pending wait, which is then collected
         // so that the OVERLAPPED block is free before it goes out of scope.
@@ -181,14 +191,13 @@ bool Win32SerialPort::WaitReadable(uint32_t timeoutMs) {
         return QueuedBytes() > 0;
       }
       DWORD ignored = 0;
-      if (!GetOverlappedResult(handle_, &ov, &ignored, FALSE)) break;
+      if (!GetOverlappedResult(handle_, &ov, &ignored, FALSE)) events = 0;
     }
-    // An event came (a byte, or the transmit queue ran empty): look at the queue again.
+    // An event came (a byte, or the transmit queue ran empty): look at the queue again. A
+    // wait that ends without any event means the port cannot tell, and waiting on it again
+    // would spin.
+    if (events == 0 && QueuedBytes() == 0) eventsWork_ = false;
   }
-  // A port that cannot wait still takes the whole time, so that callers never spin.
-  const DWORD left = remaining();
-  if (left > 0) Sleep(left);
-  return QueuedBytes() > 0;
 }
 
 void Win32SerialPort::Purge() {

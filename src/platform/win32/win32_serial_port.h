@@ -4,7 +4,8 @@
 // The port is opened for overlapped I/O so that waiting for the device blocks in the system:
 // WaitReadable starts WaitCommEvent with EV_RXCHAR in the mask and waits on its event for the
 // time left. Reads still take only the bytes already queued (ClearCommError tells how many),
-// so they never wait, and a write returns only when its bytes have left the port.
+// so they never wait, and a write returns only when its bytes have left the port. A port
+// whose driver reports no events is watched by looking at its queue every 2 ms instead.
 #include <windows.h>
 
 #include "platform/serial_port.h"
@@ -39,6 +40,8 @@ class Win32SerialPort : public SerialPort {
   HANDLE ioEvent_ = nullptr;    // reads and writes, one at a time
   HANDLE waitEvent_ = nullptr;  // WaitCommEvent
   DCB settings_{};
+  // Whether WaitCommEvent tells when a byte comes; false once it ended without any event.
+  bool eventsWork_ = true;
 };
 
 }  // namespace fptr
