@@ -1,5 +1,6 @@
-// fptr run --json against fptr-sim on a pseudo-terminal, and fptr demo: the host, the service
-// object, the POSIX serial port and the virtual printer as separate pieces, as a user runs them.
+// fptr run --json against fptr-sim on a pseudo-terminal and on TCP, and fptr demo: the host,
+// the service object, the host's port and the virtual printer as separate pieces, as a user
+// runs them. Every case against the simulator runs on both kinds of line.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,12 +19,14 @@ using Json = nlohmann::json;
 
 const std::string kBin = FPTR_BIN_DIR;
 
-class FptrAgainstSim : public ::testing::Test {
+enum class LineKind { kPseudoTerminal, kTcp };
+
+class FptrAgainstSim : public ::testing::TestWithParam<LineKind> {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("fptr-sim-test-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = c == '/' ? '-' : c;
+    folder_ = std::filesystem::temp_directory_path() / ("fptr-sim-test-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -32,28 +35,36 @@ class FptrAgainstSim : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // Starts fptr-sim on folder/tty and waits for its ready line.
+  // Starts fptr-sim on folder/tty or on a free loopback TCP port and waits for its ready line.
   void StartSim(std::vector<std::string> extra = {}) {
     // The operators' password is the one the configuration names (OperatorPwd).
-    std::vector<std::string> argv = {kBin + "/fptr-sim", "--link", Link(), "--paper", (folder_ / "paper.txt").string(),
-                                     "--password", "1"};
+    std::vector<std::string> argv = {kBin + "/fptr-sim", "--paper", (folder_ / "paper.txt").string(), "--password", "1"};
+    if (GetParam() == LineKind::kTcp) {
+      argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
+    } else {
+      argv.insert(argv.end(), {"--link", (folder_ / "tty").string()});
+    }
     argv.insert(argv.end(), extra.begin(), extra.end());
     sim_ = std::make_unique<Child>(argv);
     std::string line;
     while (sim_->ReadLine(&line, 10000)) {
-      if (line.starts_with("fptr-sim: ready")) return;
+      if (!line.starts_with("fptr-sim: ready")) continue;
+      const size_t tcp = line.find("tcp://");
+      port_ = tcp == std::string::npos ? (folder_ / "tty").string() : line.substr(tcp);
+      return;
     }
     FAIL() << "fptr-sim did not start: " << sim_->seen();
   }
 
-  std::string Link() const { return (folder_ / "tty").string(); }
+  // The Port the configuration names: the link to the pseudo-terminal, or tcp://127.0.0.1:N.
+  const std::string& Port() const { return port_; }
 
   // The machine file for the device SIM on the simulator's link, with extra lines.
   std::string Registry(const std::string& extra = "") {
     const std::string path = (folder_ / "machine.reg").string();
     std::ofstream(path) << "Windows Registry Editor Version 5.00\n\n"
                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\SIM]\n"
-                           "\"Port\"=\"" << Link() << "\"\n"
+                           "\"Port\"=\"" << Port() << "\"\n"
                            "\"OperatorPwd\"=\"1\"\n"
                         << extra;
     return path;
@@ -85,6 +96,7 @@ class FptrAgainstSim : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  std::string port_;
   std::unique_ptr<Child> sim_;
 };
 
@@ -93,7 +105,7 @@ const char kOpenClaimEnable[] =
     "ClaimDevice 3000\n"
     "SetPropertyNumber PIDX_DeviceEnabled 1\n";
 
-TEST_F(FptrAgainstSim, OpensClaimsEnablesAndReleasesTheDevice) {
+TEST_P(FptrAgainstSim, OpensClaimsEnablesAndReleasesTheDevice) {
   StartSim();
   std::vector<Json> lines;
   const Finished f = Run(std::string(kOpenClaimEnable) +
@@ -115,7 +127,7 @@ TEST_F(FptrAgainstSim, OpensClaimsEnablesAndReleasesTheDevice) {
   EXPECT_FALSE(claimed->contains("rc"));
 }
 
-TEST_F(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
+TEST_P(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
   const std::string control = (folder_ / "control").string();
   StartSim({"--control", control});
   std::vector<Json> lines;
@@ -136,7 +148,7 @@ TEST_F(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
   EXPECT_TRUE(seen) << f.out;
 }
 
-TEST_F(FptrAgainstSim, ASyntaxErrorEndsTheRunWithStatusTwoAndFreesTheDevice) {
+TEST_P(FptrAgainstSim, ASyntaxErrorEndsTheRunWithStatusTwoAndFreesTheDevice) {
   StartSim();
   const std::string registry = Registry();
   std::vector<Json> lines;
@@ -157,7 +169,7 @@ TEST_F(FptrAgainstSim, ASyntaxErrorEndsTheRunWithStatusTwoAndFreesTheDevice) {
 }
 
 
-TEST_F(FptrAgainstSim, CompletesAnAsynchronousItemWithAnOutputCompleteEvent) {
+TEST_P(FptrAgainstSim, CompletesAnAsynchronousItemWithAnOutputCompleteEvent) {
   StartSim();
   std::vector<Json> lines;
   const Finished f = Run(std::string(kOpenClaimEnable) +
@@ -188,6 +200,54 @@ TEST_F(FptrAgainstSim, CompletesAnAsynchronousItemWithAnOutputCompleteEvent) {
   }
   EXPECT_TRUE(seen) << f.out;
 }
+
+TEST_P(FptrAgainstSim, AClaimOfAPeerThatNeverAnswersEndsWithNoHardware) {
+  StartSim({"--silent"});
+  std::vector<Json> lines;
+  const Finished f = Run("OpenService FiscalPrinter SIM\nClaimDevice 500\nClose\n", Registry(), &lines);
+  EXPECT_EQ(f.status, 0) << f.err;
+  const Json* claim = FindCall(lines, "ClaimDevice");
+  ASSERT_NE(claim, nullptr) << f.out;
+  EXPECT_EQ((*claim)["rc"], 107) << claim->dump();  // OPOS_E_NOHARDWARE, as for a silent serial device
+}
+
+TEST_P(FptrAgainstSim, ADeviceThatGoesAwayIsReportedOffLineByTheMonitor) {
+  StartSim({"--auto-status"});  // a first-generation device: commands begin with the presence enquiry
+  std::vector<Json> lines;
+  // The simulator goes away once the device is enabled; the next command finds no device, and
+  // the monitor reports the power state, as for a serial device that went silent.
+  const Finished f = Run(std::string(kOpenClaimEnable) + ".sleep 300\nPrintXReport\n.sleep 1500\nClose\n",
+                         Registry("\"StatusPingPeriod\"=dword:00000064\n"), &lines, [&](const std::string& line) {
+                           if (line.starts_with("{\"call\":\"SetPropertyNumber\"")) sim_.reset();
+                         });
+  EXPECT_EQ(f.status, 0) << f.err;
+  const Json* date = FindCall(lines, "PrintXReport");
+  ASSERT_NE(date, nullptr) << f.out;
+  EXPECT_NE((*date)["rc"], 0) << date->dump();
+  bool offline = false;
+  for (const Json& line : lines) offline = offline || line == Json::parse(R"({"event":"SOStatusUpdate","Data":2004})");
+  EXPECT_TRUE(offline) << f.out;
+}
+
+TEST_P(FptrAgainstSim, APortThatCannotBeReachedFailsOpenService) {
+  StartSim();
+  const std::string port = Port();
+  sim_.reset();  // the simulator is gone: its link and its TCP port with it
+  std::vector<Json> lines;
+  const Finished f = Run("OpenService FiscalPrinter SIM\nGetOpenResult\n", Registry(), &lines);
+  EXPECT_EQ(f.status, 0) << f.err;
+  const Json* open = FindCall(lines, "OpenService");
+  ASSERT_NE(open, nullptr) << f.out;
+  EXPECT_EQ((*open)["rc"], 106) << open->dump() << " for " << port;
+  const Json* result = FindCall(lines, "GetOpenResult");
+  ASSERT_NE(result, nullptr) << f.out;
+  EXPECT_EQ((*result)["rc"], 401) << result->dump();  // OPOS_ORS_NOPORT
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FptrAgainstSim, ::testing::Values(LineKind::kPseudoTerminal, LineKind::kTcp),
+                         [](const ::testing::TestParamInfo<LineKind>& info) {
+                           return std::string(info.param == LineKind::kTcp ? "Tcp" : "PseudoTerminal");
+                         });
 
 TEST(FptrDemo, PrintsASalesReceiptOnTheVirtualPrinter) {
   const Finished f = RunToEnd({kBin + "/fptr", "demo"}, "");

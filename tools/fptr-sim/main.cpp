@@ -1,5 +1,6 @@
-// fptr-sim --link PATH [options]: serves the virtual fiscal printer on a pseudo-terminal
-// whose slave side is reachable as PATH, and prints its paper roll.
+// fptr-sim --link PATH | --listen HOST:PORT [options]: serves the virtual fiscal printer on a
+// pseudo-terminal whose slave side is reachable as PATH, on TCP connections to HOST:PORT
+// (one at a time), or on both, and prints its paper roll.
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
@@ -12,12 +13,13 @@
 
 #include "platform/posix/posix_clock.h"
 #include "simulator/device_model.h"
-#include "simulator/pty_server.h"
+#include "simulator/line_server.h"
 
 namespace {
 
 struct Settings {
   std::string link;
+  std::string listen;
   std::string paper;
   std::string state;
   std::string control;
@@ -32,13 +34,16 @@ struct Settings {
 int main(int argc, char** argv) {
   fptr::sim::ModelOptions options;
   Settings s;
-  CLI::App app{"fptr-sim: a virtual fiscal printer on a pseudo-terminal. It answers the fiscal printer's serial "
-               "protocol (both handshake generations) on the slave side of a pseudo-terminal reachable as --link, "
-               "prints its paper roll to standard output (or --paper FILE), and stops on SIGINT or SIGTERM, removing "
-               "the link.",
+  CLI::App app{"fptr-sim: a virtual fiscal printer on a pseudo-terminal or on TCP. It answers the fiscal printer's "
+               "serial protocol (both handshake generations) on the slave side of a pseudo-terminal reachable as "
+               "--link, on TCP connections to --listen (as a printer with a LAN port or a serial device server "
+               "does), or on both, answering the line that spoke last. It prints its paper roll to standard output "
+               "(or --paper FILE), and stops on SIGINT or SIGTERM, removing the link.",
                "fptr-sim"};
-  app.add_option("--link", s.link, "Path of the symbolic link to the pseudo-terminal slave (the port to open)")
-      ->required();
+  app.add_option("--link", s.link, "Path of the symbolic link to the pseudo-terminal slave (the port to open)");
+  app.add_option("--listen", s.listen,
+                 "Serve TCP connections on HOST:PORT, one at a time (a second is closed at once while one is "
+                 "open); IPv6 as [ADDRESS]:PORT; port 0 takes a free one. Give --link, --listen or both");
   app.add_option("--paper", s.paper, "Append the paper roll to FILE instead of standard output");
   app.add_option("--state", s.state,
                  "Load the device's databases, settings and counters from FILE (JSON) at start if it exists, "
@@ -101,6 +106,10 @@ int main(int argc, char** argv) {
   app.add_option("--busy-ms", s.busyMs, "Be busy for this long after starting");
   CLI11_PARSE(app, argc, argv);
 
+  if (s.link.empty() && s.listen.empty()) {
+    std::cerr << "fptr-sim: give --link PATH, --listen HOST:PORT or both\n";
+    return 2;
+  }
   if (options.vatAccessCode.size() != 6 || options.memoryReadKeyword.size() != 6) {
     std::cerr << "fptr-sim: --vat-code and --memory-keyword take six characters\n";
     return 2;
@@ -150,17 +159,21 @@ int main(int argc, char** argv) {
     f.badChecksum = s.badChecksum;
     f.badBlockCrc = s.badCrc;
     f.garbageAnswers = s.garbage;
-    if (s.busyMs) f.busyUntilMs = fptr::sim::PtyServer::NowMs() + s.busyMs;
+    if (s.busyMs) f.busyUntilMs = fptr::sim::LineServer::NowMs() + s.busyMs;
   });
 
-  fptr::sim::PtyServer server(model);
-  if (!server.Open(s.link, &error) || (!s.control.empty() && !server.OpenControl(s.control, &error))) {
+  fptr::sim::LineServer server(model);
+  if ((!s.link.empty() && !server.Open(s.link, &error)) || (!s.listen.empty() && !server.Listen(s.listen, &error)) ||
+      (!s.control.empty() && !server.OpenControl(s.control, &error))) {
     std::cerr << "fptr-sim: " << error << "\n";
     server.Stop();
     return 1;
   }
   server.Start();
-  std::cerr << "fptr-sim: ready on " << s.link << " (" << server.slavePath() << ")" << std::endl;
+  std::string where;
+  if (!s.link.empty()) where = s.link + " (" + server.slavePath() + ")";
+  if (!s.listen.empty()) where += (where.empty() ? "tcp://" : " and tcp://") + server.listenAddress();
+  std::cerr << "fptr-sim: ready on " << where << std::endl;
 
   // Wait for a stop request; with a state file, save it every 10 s while the line is used,
   // so that a killed simulator loses little.

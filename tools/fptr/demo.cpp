@@ -10,7 +10,7 @@
 #include "platform/posix/posix_clock.h"
 #include "runner.h"
 #include "simulator/device_model.h"
-#include "simulator/pty_server.h"
+#include "simulator/line_server.h"
 
 namespace fptr::tool {
 
@@ -42,7 +42,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   modelOptions.clock = &clock;
   modelOptions.factoryPassword = kDemoOperatorPassword;
   sim::DeviceModel model(modelOptions);
-  sim::PtyServer server(model);
+  sim::LineServer server(model);
   if (!server.Open(folder.ttyLink(), &error)) {
     err << "fptr demo: cannot start the virtual fiscal printer: " << error << std::endl;
     return 1;

@@ -8,7 +8,7 @@
 #include "support/command_text.h"
 #include "device/vorn_fp.h"
 #include "platform/platform.h"
-#include "simulator/pty_server.h"
+#include "simulator/line_server.h"
 #include "support/temp_folder.h"
 
 namespace fptr::sim {
@@ -16,14 +16,14 @@ namespace {
 
 CommandData Text(const std::string& text) { return CommandText(text); }
 
-TEST(PtyServer, ServesTheModelAndTakesControlCommands) {
+TEST(LineServer, ServesTheModelAndTakesControlCommands) {
   fptr::testing::TempFolder folder;
   const std::string link = folder.File("port");
   const std::string control = folder.File("control");
   DeviceModel model;
   std::vector<std::string> printed;
   model.paper().SetListener([&printed](const std::string& line) { printed.push_back(line); });
-  PtyServer server(model);
+  LineServer server(model);
   std::string error;
   ASSERT_TRUE(server.Open(link, &error)) << error;
   ASSERT_TRUE(server.OpenControl(control, &error)) << error;
@@ -42,7 +42,7 @@ TEST(PtyServer, ServesTheModelAndTakesControlCommands) {
   const std::string command = "paper-out 1\n";
   ASSERT_EQ(write(fifo, command.data(), command.size()), static_cast<ssize_t>(command.size()));
   EXPECT_EQ(fp.Execute('5', Text("0;0;\";0")), 266);
-  EXPECT_EQ(fp.serial().seen07(), 1);
+  EXPECT_TRUE(fp.serial().seen07());
   const std::string back = "paper-out 0\nnak 1\n";
   ASSERT_EQ(write(fifo, back.data(), back.size()), static_cast<ssize_t>(back.size()));
   close(fifo);
@@ -60,20 +60,57 @@ TEST(PtyServer, ServesTheModelAndTakesControlCommands) {
   EXPECT_EQ(model.Frames().back().command, '8');
 }
 
-TEST(PtyServer, ControlCommands) {
+TEST(LineServer, ServesAPseudoTerminalAndTcpAlongsideAnsweringTheLineThatSpoke) {
+  fptr::testing::TempFolder folder;
+  DeviceModel model;
+  LineServer server(model);
+  std::string error;
+  ASSERT_TRUE(server.Open(folder.File("port"), &error)) << error;
+  ASSERT_TRUE(server.Listen("[::1]:0", &error)) << error;
+  ASSERT_EQ(server.listenAddress().rfind("[::1]:", 0), 0u) << server.listenAddress();
+  server.Start();
+
+  CVornFP serial(DefaultPlatform());
+  serial.serial().SetDevicePath(folder.File("port"));
+  ASSERT_EQ(serial.serial().Open(9600, 1), 1);
+  CVornFP network(DefaultPlatform());
+  network.serial().SetDevicePath("tcp://" + server.listenAddress());
+  ASSERT_EQ(network.serial().Open(9600, 1), 1);
+  ASSERT_EQ(serial.Execute('0', Text("1;0   ;0;0;0")), 0);
+  ASSERT_EQ(network.Execute('1', Text(std::string("Tea") + std::string(33, ' ') + ";2;0000001.20*000001.000")), 0);
+  uint8_t buffer[256] = {};
+  int32_t length = 0;
+  ASSERT_EQ(serial.Readout('3', Text("0;0"), buffer, &length), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(length)), "1.20");
+  EXPECT_EQ(server.connectionsServed(), 1);
+  EXPECT_EQ(model.Frames().size(), 3u);
+  server.Stop();
+}
+
+TEST(LineServer, RefusesListenAddressesItCannotUse) {
+  DeviceModel model;
+  LineServer server(model);
+  std::string error;
+  for (const char* address : {"4001", "127.0.0.1:", ":4001", "fe80::1:4001", "127.0.0.1:99999"}) {
+    EXPECT_FALSE(server.Listen(address, &error)) << address;
+    EXPECT_FALSE(error.empty()) << address;
+  }
+}
+
+TEST(LineServer, ControlCommands) {
   DeviceModel model;
   std::string error;
-  EXPECT_TRUE(PtyServer::ApplyControl(model, "cover-open 1", &error));
+  EXPECT_TRUE(LineServer::ApplyControl(model, "cover-open 1", &error));
   EXPECT_TRUE(model.sensors().coverOpen);
-  EXPECT_TRUE(PtyServer::ApplyControl(model, "wrong-sequence 3", &error));
+  EXPECT_TRUE(LineServer::ApplyControl(model, "wrong-sequence 3", &error));
   EXPECT_EQ(model.faults().wrongSequence, 3u);
-  EXPECT_TRUE(PtyServer::ApplyControl(model, "silent", &error));
+  EXPECT_TRUE(LineServer::ApplyControl(model, "silent", &error));
   EXPECT_TRUE(model.faults().silent);
-  EXPECT_TRUE(PtyServer::ApplyControl(model, "clear", &error));
+  EXPECT_TRUE(LineServer::ApplyControl(model, "clear", &error));
   EXPECT_FALSE(model.faults().silent);
-  EXPECT_FALSE(PtyServer::ApplyControl(model, "explode 1", &error));
+  EXPECT_FALSE(LineServer::ApplyControl(model, "explode 1", &error));
   EXPECT_NE(error.find("unknown"), std::string::npos);
-  EXPECT_FALSE(PtyServer::ApplyControl(model, "nak -4", &error));
+  EXPECT_FALSE(LineServer::ApplyControl(model, "nak -4", &error));
 }
 
 }  // namespace
