@@ -69,4 +69,6 @@ Check so.ReleaseDevice() = 0, "ReleaseDevice"
 Check so.Close() = 0, "Close"
 Check InStr(co.Calls, "Error") = 0, "no Error event (" & co.Calls & ")"
 Set so = Nothing
+' A script that stops on an error of its own never gets here; the test looks for this line.
+WScript.Echo "end of script"
 WScript.Quit failures

@@ -135,11 +135,18 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
   Call(so, dispid::ClearError);
   SetNumber(so, pidx::AsyncMode, 0);
 
+  // The device's code page is 1251 (the device key says so): the description goes out in it.
   {
     Args a;
-    a.Cy(24000).Cy(50000).Str(L"");
+    a.Str(L"\u041c\u043b\u044f\u043a\u043e").Cy(10000).I4(1000).I4(2).Cy(0).Str(L"");  // "Мляко"
+    CallResult r = Call(so, dispid::PrintRecItem, a);
+    Check(Succeeds(r), "PrintRecItem with a Cyrillic description", Show(r));
+  }
+  {
+    Args a;
+    a.Cy(34000).Cy(50000).Str(L"");
     CallResult r = Call(so, dispid::PrintRecTotal, a);
-    Check(Succeeds(r), "PrintRecTotal 2.40 paid with 5.00", Show(r));
+    Check(Succeeds(r), "PrintRecTotal 3.40 paid with 5.00", Show(r));
   }
   {
     Args a;

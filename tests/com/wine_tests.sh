@@ -22,7 +22,7 @@ sim_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
-  rm -rf "$work"
+  [ -n "${FPTR_KEEP_WINE_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -110,6 +110,7 @@ ln -sfn "$work/ttySIM" "$WINEPREFIX/dosdevices/com5"
 device_key='HKLM\SOFTWARE\OLEforRetail\ServiceOPOS\FiscalPrinter'
 wine reg add "$device_key\SIM" /v Port /t REG_SZ /d COM5 /f >/dev/null
 wine reg add "$device_key\SIM" /v StatusPingPeriod /t REG_DWORD /d 100 /f >/dev/null
+wine reg add "$device_key\SIM" /v CodePage /t REG_DWORD /d 1251 /f >/dev/null
 client "a sales receipt, events, X report, GetData and DirectIO through IDispatch" receipt SIM "$(winpath "$work/control")"
 grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "paper roll: the item Milk"
 
@@ -118,9 +119,16 @@ grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "pa
 wine reg add "$device_key\SIMVBS" /v Port /t REG_SZ /d COM5 /f >/dev/null
 wine reg add "$device_key\SIMVBS" /v StatusPingPeriod /t REG_DWORD /d 0 /f >/dev/null
 status=0
-timeout 300 wine cscript //nologo "$(winpath "$here/receipt.vbs")" SIMVBS | tr -d '\r' | sed 's/^/  /' || status=$?
-[ "$status" -eq 0 ] && pass "script client: a receipt from VBScript" || fail "script client: a receipt from VBScript ($status failed check(s))"
+timeout 300 wine cscript //nologo "$(winpath "$here/receipt.vbs")" SIMVBS >"$work/vbs.txt" 2>&1 || status=$?
+tr -d '\r' <"$work/vbs.txt" | sed 's/^/  /'
+# The script host ends a script that fails on an error of its own with status 0: the script's
+# last line must be there.
+grep -q "end of script" "$work/vbs.txt" || { [ "$status" -eq 0 ] && status=1; }
+[ "$status" -eq 0 ] && pass "script client: a receipt from VBScript" || fail "script client: a receipt from VBScript ($status)"
 grep -q "Script milk" "$work/paper.txt" && pass "paper roll: the script's item" || fail "paper roll: the script's item"
+# The device prints the bytes it gets: "Мляко" in code page 1251.
+LC_ALL=C grep -q $'\xcc\xeb\xff\xea\xee' "$work/paper.txt" && pass "paper roll: the Cyrillic item in code page 1251" ||
+  fail "paper roll: the Cyrillic item in code page 1251"
 
 echo "Wine stage: $(( $(date +%s) - start )) s, $failures failure(s)"
 [ "$failures" -eq 0 ]
