@@ -111,6 +111,7 @@ device_key='HKLM\SOFTWARE\OLEforRetail\ServiceOPOS\FiscalPrinter'
 wine reg add "$device_key\SIM" /v Port /t REG_SZ /d COM5 /f >/dev/null
 wine reg add "$device_key\SIM" /v StatusPingPeriod /t REG_DWORD /d 100 /f >/dev/null
 wine reg add "$device_key\SIM" /v CodePage /t REG_DWORD /d 1251 /f >/dev/null
+client "the Win32 seams: registry, code pages, named mutex, serial port on COM5" platform 5
 client "a sales receipt, events, X report, GetData and DirectIO through IDispatch" receipt SIM "$(winpath "$work/control")"
 grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "paper roll: the item Milk"
 
