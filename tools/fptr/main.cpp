@@ -2,6 +2,7 @@
 //   fptr run [--registry FILE] [--user-registry FILE] [--json] [SCRIPT]
 //   fptr shell [--registry FILE] [--user-registry FILE] [--json]
 //   fptr demo [--json] [--keep]
+//   fptr detect [--all] [--port P]... [--reg NAME]
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,7 @@
 #include <iostream>
 
 #include "demo.h"
+#include "detect.h"
 #include "host_config.h"
 #include "runner.h"
 #include "shell.h"
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
   demo->add_flag("--json", demoOptions.json, "the calls and events as JSON lines");
   demo->add_flag("--keep", demoOptions.keep, "keep the temporary folder with the configuration and the logs");
 
+  DetectOptions detectOptions;
+  CLI::App* detect = AddDetectCommand(app, &detectOptions);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -100,5 +105,6 @@ int main(int argc, char** argv) {
   if (run->parsed()) return Run(runOptions, script);
   if (shell->parsed()) return Shell(shellOptions);
   if (demo->parsed()) return RunDemo(demoOptions, std::cout, std::cerr);
+  if (detect->parsed()) return RunDetect(detectOptions, std::cout, std::cerr);
   return 2;
 }
