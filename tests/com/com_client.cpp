@@ -2,6 +2,7 @@
 // and drives it through IDispatch, as the OPOS control object and script hosts do.
 //   com_client interfaces
 //   com_client registrar
+//   com_client ui                              (needs a window system; Wine's null driver does)
 //   com_client platform PORT                   (fptr-sim serving COM port PORT)
 //   com_client methods
 //   com_client receipt DEVICE CONTROL_FIFO     (fptr-sim serving the device's port)
@@ -14,6 +15,7 @@
 namespace client {
 void RunInterfaces(const CLSID& clsid);
 void RunRegistrar();
+void RunUserInterface();
 void RunPlatform(unsigned comPort);
 void RunMethodTable(IDispatch* so);
 void RunArgumentConversion(IDispatch* so);
@@ -23,12 +25,16 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
 int wmain(int argc, wchar_t** argv) {
   using namespace client;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: com_client interfaces|registrar|platform PORT|methods|receipt DEVICE FIFO\n");
+    std::fprintf(stderr, "usage: com_client interfaces|registrar|ui|platform PORT|methods|receipt DEVICE FIFO\n");
     return 100;
   }
   const std::wstring what = argv[1];
   if (what == L"registrar") {
     RunRegistrar();
+    return Failures();
+  }
+  if (what == L"ui") {
+    RunUserInterface();
     return Failures();
   }
   if (what == L"platform" && argc == 3) {

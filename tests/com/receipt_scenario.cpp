@@ -4,6 +4,8 @@
 // the paper back, payment, an X report, GetData, DirectIO, release and close.
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "client_support.h"
 #include "control_object.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr LONG kOposSuccess = 0;
 constexpr LONG kOposIllegal = 106;
+constexpr LONG kHealthInteractive = 3;     // OPOS_CH_INTERACTIVE
+constexpr LONG kCheckHealthText = 1000001;  // PIDX_CheckHealthText
 constexpr LONG kOposExtended = 114;
 constexpr LONG kRecEmpty = 203;              // OPOS_EFPTR_REC_EMPTY
 constexpr LONG kStatusRecEmpty = 24;         // FPTR_SUE_REC_EMPTY
@@ -183,6 +187,35 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
       Check(Succeeds(r) && b.RefI4(1) == 100 && b.RefStr(2) == L"100", "DirectIO reads a DWORD value",
             Show(r) + " " + std::to_string(b.RefI4(1)));
     }
+  }
+
+  {
+    // The interactive health check asks in a message box; a helper presses its OK.
+    std::thread presser([] {
+      for (int i = 0; i < 500; ++i) {
+        if (HWND box = FindWindowW(nullptr, L"Interactive Test")) {
+          PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          return;
+        }
+        Sleep(10);
+      }
+    });
+    Args a;
+    a.I4(kHealthInteractive);
+    CallResult r = Call(so, dispid::CheckHealth, a);
+    presser.join();
+    Args text;
+    text.I4(kCheckHealthText);
+    VARIANT value;
+    VariantInit(&value);
+    std::vector<VARIANTARG> reversed = text.Reversed();
+    DISPPARAMS params{reversed.data(), nullptr, 1, 0};
+    so->Invoke(dispid::GetPropertyString, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &value, nullptr,
+               nullptr);
+    const std::wstring shown = V_VT(&value) == VT_BSTR && V_BSTR(&value) ? V_BSTR(&value) : L"";
+    VariantClear(&value);
+    Check(Succeeds(r) && shown == L"External HCheck: Successful",
+          "CheckHealth(interactive): OK in the question box, the diagnostics print", Show(r) + " " + Narrow(shown));
   }
 
   SetNumber(so, pidx::DeviceEnabled, 0);

@@ -46,6 +46,10 @@ done
 start=$(date +%s)
 timeout 300 wineboot -i >/dev/null 2>&1 || { echo "FAIL wineboot of a fresh prefix"; exit 1; }
 echo "wineboot of a fresh prefix: $(( $(date +%s) - start )) s"
+# Wine's null graphics driver: windows exist (the progress dialog, the question box) but
+# nothing is shown and no display is needed. It takes effect when the prefix starts anew.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null
+wineserver -k && wineserver -w
 
 dll=$(winpath "$dll_unix")
 clsid='{580B919A-65DB-4E76-8427-ABCDF1B99F83}'
@@ -98,6 +102,7 @@ client() {  # scenario and arguments: the client's own lines, then its verdict
   [ "$status" -eq 0 ] && pass "client: $name" || fail "client: $name ($status failed check(s))"
 }
 client "the registration script interpreter" registrar
+client "the progress dialog and the question box" ui
 client "interfaces, connection point, class object, exports" interfaces
 client "every method through IDispatch by name and DISPID, argument conversion" methods
 
