@@ -9,8 +9,8 @@ namespace fptr::com {
 // {0DBD1E80-616E-4BCB-960D-D64CC120326A}
 inline constexpr const wchar_t* kAppIdText = L"{0DBD1E80-616E-4BCB-960D-D64CC120326A}";
 
-// Resource numbers of the module.
-inline constexpr int kTypeLibraryResource = 1;
+// Resource numbers of the module. The type library is TYPELIB resource 1, the module's only
+// one, which LoadTypeLibEx takes when it is given the module's path.
 inline constexpr int kAppIdScript = 6000;
 inline constexpr int kClassScript = 6001;
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "com/com_identities.h"
 #include "core/fiscal_printer.h"
 #include "iopos_fiscal_printer.h"
 

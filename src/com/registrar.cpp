@@ -1,7 +1,6 @@
 #include "com/registrar.h"
 
 #include <cwctype>
-#include <memory>
 #include <vector>
 
 namespace fptr::com {
