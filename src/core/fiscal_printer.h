@@ -20,6 +20,7 @@
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "dataservices/client_index.h"
+#include "dataservices/direct_io_request.h"
 #include "dataservices/document_data.h"
 #include "dataservices/item_index.h"
 #include "device/device_parameters.h"
@@ -364,6 +365,20 @@ class COPOSFiscalPrinter {
   void VoidItemLine(const std::u16string& UnitName, const std::u16string& Description, int32_t VatInfo,
                     int32_t Quantity, int64_t price, int32_t* pRC);
 
+  // Automatic item programming of "BA" devices (fiscal/item_programming.cpp).
+  // The item number the last FindOrProgramItem found or programmed (0: none); DirectIO
+  // function 272 reads it.
+  int32_t LastItemNumber = 0;
+  // On "BA", an item line without an item number (*n <= 0) looks its name up in itemIndex
+  // and, when it is missing or has no price, programs it into a free slot of the device and
+  // of the PC item file. *n: the item number to sell (0: sell the text); the result is 0 or
+  // the device result that stops the line.
+  int32_t FindOrProgramItem(const std::u16string& UnitName, const std::u16string& Description, int32_t* n,
+                            int32_t v, double p);
+  // Writes price p into the price column of line n of the PC item file (the file is
+  // replaced whole); any problem leaves the file as it was.
+  void UpdateItemFilePrice(int32_t n, double p);
+
   // Totals and payments (fiscal/totals_payments.cpp).
   // Payment type 0..6 whose device name equals the text (ASCII case ignored), or 255.
   uint32_t MatchPaymentName(const std::u16string& text);
@@ -389,6 +404,11 @@ class COPOSFiscalPrinter {
   // Values set through DirectIO for the next documents; they live as long as the object.
   DocumentData documentData;
   void ClearDocumentData();
+
+  // DirectIO's long-running functions (downloads 12, 268, 270; synchronisation 260 .. 267;
+  // the item list 269; AddOrUpdateClient 271), called once their country and enabled rules
+  // hold; each sets pData, pString and the result itself (dataservices/data_service_hook.cpp).
+  void RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString, int32_t* pRC);
 
   // PC item and client files and their indexes, built by OpenService and after every
   // synchronisation (docs/configuration.md: SyncItemDB, SyncClientDB, SyncClientCount).

@@ -61,6 +61,10 @@ int32_t BuildProgramItem(uint32_t itemNumber, std::string_view name, int32_t tax
   return kResultOk;
 }
 
+int32_t BuildItemDatabaseErase(CommandData* out) {
+  return BuildProgramItem(0, kItemDatabaseEraseName, kItemEraseRecord, 0, std::string_view(), kItemNoExtra, 0, out);
+}
+
 int32_t BuildProgramVatRates(std::string_view accessCode, const double rates[8], CommandData* out) {
   if (accessCode.empty() || rates == nullptr) return kResultBadInput;
   for (int k = 0; k < 3; ++k)

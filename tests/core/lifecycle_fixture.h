@@ -53,6 +53,15 @@ class CommandOverride : public LinePeer {
   }
 
   void OnHostBytes(const uint8_t* data, size_t count, uint64_t nowMs, LineSink& sink) override {
+    {
+      // Nothing taken over: every byte goes to the model as it is (also raw messages that
+      // are not frames, such as a logo upload).
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (answers_.empty() && frame_.empty()) {
+        inner_.OnHostBytes(data, count, nowMs, sink);
+        return;
+      }
+    }
     std::vector<uint8_t> pass;
     for (size_t i = 0; i < count; ++i) {
       const uint8_t b = data[i];
