@@ -2,11 +2,11 @@
 // command word selects a raw command (code and data sent to the device, its answer given
 // back as text or hexadecimal) or an extended function numbered by pData. Every extended
 // function is one row of kExtendedFunctions with its country and enabled rules.
+#include <cstdio>
 #include <cstring>
 
 #include "core/fiscal_printer.h"
 #include "core/text_encoding.h"
-#include "platform/file_replace.h"
 #include "dataservices/direct_io_functions.h"
 #include "dataservices/hex_text.h"
 #include "device/command_codes.h"
@@ -98,7 +98,8 @@ void ForgetErasedItems(COPOSFiscalPrinter& so) {
   so.LogOperation("_EraseItemDB");
   std::u16string path;
   if (!so.ReadRegistryString(u"SyncItemDB", 520, &path)) return;
-  ReplaceFileContent(Utf8FromWide(path), std::string_view());  // a file that cannot be made is left
+  // Created anew and empty; a file that cannot be created is left as it is.
+  if (std::FILE* file = std::fopen(Utf8FromWide(path).c_str(), "wb")) std::fclose(file);
   so.BuildItemIndex(-1);
   if (so.SyncItemID != -1) so.StoreSyncItemID(0);
 }
