@@ -407,8 +407,9 @@ class COPOSFiscalPrinter {
 
   // DirectIO's long-running functions (downloads 12, 268, 270; synchronisation 260 .. 267;
   // the item list 269; AddOrUpdateClient 271), called once their country and enabled rules
-  // hold; each sets pData, pString and the result itself (dataservices/data_service_hook.cpp).
-  void RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString, int32_t* pRC);
+  // hold; each sets pData, pString and the result itself and returns the device result code
+  // it reported, 0 for success (dataservices/data_service_hook.cpp).
+  int32_t RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString, int32_t* pRC);
 
   // PC item and client files and their indexes, built by OpenService and after every
   // synchronisation (docs/configuration.md: SyncItemDB, SyncClientDB, SyncClientCount).
