@@ -96,7 +96,7 @@ void StoreDocumentText(DirectIOCall& call) {
   Succeed(call);
 }
 
-void LastDeviceErrorFunction(DirectIOCall& call) { ReportCode(call, call.so.fp.lastDeviceError.load()); }
+void LastDeviceErrorFunction(DirectIOCall& call) { ReportCode(call, call.so.fp.lastDeviceError()); }
 
 void WaitUntilReadyFunction(DirectIOCall& call) {
   uint32_t timeoutMs = kDefaultReadyTimeoutMs;
