@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "platform/text_format.h"
 #include "platform/utf8.h"
 
 #ifdef _WIN32
@@ -33,19 +34,6 @@ constexpr const char* kLineEnd = "\n";  // text mode adds the CR
 #else
 constexpr const char* kLineEnd = "\r\n";
 #endif
-
-// Appends printf-formatted text to out.
-void AppendFormatted(std::string* out, const char* format, va_list args) {
-  va_list sizing;
-  va_copy(sizing, args);
-  const int length = std::vsnprintf(nullptr, 0, format, sizing);
-  va_end(sizing);
-  if (length <= 0) return;
-  const size_t start = out->size();
-  out->resize(start + static_cast<size_t>(length) + 1);
-  std::vsnprintf(out->data() + start, static_cast<size_t>(length) + 1, format, args);
-  out->resize(start + static_cast<size_t>(length));
-}
 
 }  // namespace
 
@@ -77,7 +65,7 @@ void COPOSFiscalPrinter::LogOperation(const char* format, ...) {
 
   va_list args;
   va_start(args, format);
-  AppendFormatted(&line, format, args);
+  AppendFormatV(&line, format, args);  // numbers with '.' in every locale
   va_end(args);
   line += kLineEnd;
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text_format.h"
+
 namespace fptr {
 
 std::atomic<uint32_t> DeviceCodePage{0};
@@ -183,20 +185,16 @@ std::u16string Widen(const char* ascii, int length) {
 
 }  // namespace
 
+// "%W.Df" and "%Wi" with the width and decimals filled in; the decimal point is '.' in
+// every locale.
 std::u16string FloatText(double value, int width, int decimals) {
-  char format[32];
-  std::snprintf(format, sizeof format, "%%%i.%if", std::clamp(width, 0, 64), std::clamp(decimals, 0, 17));
-  char text[400];  // the widest double with 17 decimals fits
-  int length = std::snprintf(text, sizeof text, format, value);
-  return Widen(text, std::min(length, static_cast<int>(sizeof text) - 1));
+  const std::string text = FormatText("%*.*f", std::clamp(width, 0, 64), std::clamp(decimals, 0, 17), value);
+  return Widen(text.data(), static_cast<int>(text.size()));
 }
 
 std::u16string IntegerText(int32_t value, int width) {
-  char format[16];
-  std::snprintf(format, sizeof format, "%%%ii", std::clamp(width, 0, 64));
-  char text[80];
-  int length = std::snprintf(text, sizeof text, format, value);
-  return Widen(text, std::min(length, static_cast<int>(sizeof text) - 1));
+  const std::string text = FormatText("%*i", std::clamp(width, 0, 64), value);
+  return Widen(text.data(), static_cast<int>(text.size()));
 }
 
 size_t TrimTrailingBlanks(char* text) {

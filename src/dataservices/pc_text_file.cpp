@@ -22,16 +22,6 @@ int SplitTabFields(char* line, char* fields[kMaxTabFields]) {
   return count;
 }
 
-double ParseDecimal(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  if (i < text.size() && text[i] == '+') ++i;
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-  (void)end;
-  return error == std::errc() ? value : 0.0;
-}
-
 PcTextFileReader::~PcTextFileReader() {
   if (file_) std::fclose(file_);
 }

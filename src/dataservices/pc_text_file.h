@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_format.h"
+
 namespace fptr {
 
 inline constexpr int kMaxTabFields = 20;
@@ -15,10 +17,6 @@ inline constexpr int kMaxTabFields = 20;
 // and a line feed ends the line. Field 20 keeps any further tabs and the line feed. An empty
 // line gives one empty field. Returns the field count.
 int SplitTabFields(char* line, char* fields[kMaxTabFields]);
-
-// The decimal value at the start of a text, as atof reads it but always with '.' as the
-// decimal point whatever the process locale; 0 when the text does not start with a number.
-double ParseDecimal(std::string_view text);
 
 // Reads a PC file line by line with the byte offset at which each line starts.
 class PcTextFileReader {

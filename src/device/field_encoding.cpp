@@ -1,8 +1,5 @@
 #include "device/field_encoding.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace fptr {
 
 namespace {
@@ -14,22 +11,6 @@ std::string EncodeNumber(double value, int decimals, double limit) {
 }
 
 }  // namespace
-
-std::string FormatText(const char* format, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  big.resize(static_cast<size_t>(n));
-  return big;
-}
 
 std::string EncodeAmount(double value) { return EncodeNumber(value, 2, 9999999.99); }
 

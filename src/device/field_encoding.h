@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "device/command_data.h"
+#include "platform/text_format.h"
 
 namespace fptr {
 
@@ -48,8 +49,6 @@ constexpr char EncodeTaxGroup(int32_t taxGroup) {
 std::string EncodePercentAdjustment(double value);
 // An amount adjustment of an item line: ":%010.2f".
 std::string EncodeAmountAdjustment(double value);
-// printf into a string (the wire formats of the commands).
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends fields to command data. Password-like fields are marked secret, so the I/O log
 // never shows them.

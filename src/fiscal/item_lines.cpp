@@ -7,6 +7,7 @@
 #include "core/fiscal_printer.h"
 #include "device/device_result.h"
 #include "fiscal/fiscal_codes.h"
+#include "platform/text_format.h"
 
 namespace fptr {
 
@@ -43,15 +44,10 @@ LineAdjustment AdjustmentOf(const COPOSFiscalPrinter::ItemAdjustment& pending) {
 
 // The log text of a programmed-item line: "Item n, Qty q[, Price p][, Discount d[%]]".
 std::string ProgrammedItemLog(int32_t n, double qty, double unitPrice, const LineAdjustment& a) {
-  char text[160];
-  int len = std::snprintf(text, sizeof text, "Item %d, Qty %.3lf", n, qty);
-  auto append = [&](const char* format, double value) {
-    if (len >= 0 && static_cast<size_t>(len) < sizeof text)
-      len += std::snprintf(text + len, sizeof text - static_cast<size_t>(len), format, value);
-  };
-  if (unitPrice != 0) append(", Price %.02lf", std::fabs(unitPrice));
-  if (a.isAmount == 1 && a.value != 0) append(", Discount %.2lf", a.value);
-  if (a.isAmount == 0) append(", Discount %.2lf%%", a.value);
+  std::string text = FormatText("Item %d, Qty %.3lf", n, qty);
+  if (unitPrice != 0) text += FormatText(", Price %.02lf", std::fabs(unitPrice));
+  if (a.isAmount == 1 && a.value != 0) text += FormatText(", Discount %.2lf", a.value);
+  if (a.isAmount == 0) text += FormatText(", Discount %.2lf%%", a.value);
   return text;
 }
 

@@ -8,13 +8,14 @@
 #include "device/field_encoding.h"
 #include "device/receipt_commands.h"
 #include "fiscal/fiscal_codes.h"
+#include "platform/text_format.h"
 
 namespace fptr {
 
 namespace {
 
 // The numeric value of a receipt-number text, as the log line shows it (0 for no number).
-double ReceiptNumberValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double ReceiptNumberValue(const std::string& text) { return ParseDecimal(text); }
 
 }  // namespace
 

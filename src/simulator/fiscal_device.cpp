@@ -1,11 +1,13 @@
 #include "simulator/fiscal_device.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 
 #include "platform/calendar.h"
 #include "platform/clock.h"
+#include "platform/text_format.h"
 #include "simulator/sha256.h"
 
 namespace fptr::sim {
@@ -59,13 +61,15 @@ std::vector<std::string_view> SplitFields(std::string_view data, char separator)
 
 namespace {
 bool ParseScaled(std::string_view text, int64_t scale, int64_t* out) {
-  std::string s(text);
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (s.empty()) return false;
-  char* end = nullptr;
-  const double value = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(value) || std::fabs(value) > 1e15) return false;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  // The whole field is the number, with '.' as the decimal point in every locale.
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || std::fabs(value) > 1e15)
+    return false;
   *out = std::llround(value * static_cast<double>(scale));
   return true;
 }
@@ -86,10 +90,8 @@ bool ParseUnsigned(std::string_view text, uint32_t* value) {
 }
 
 std::string Fixed(Cents value, int width, int decimals) {
-  char buffer[64];
   const double scale = decimals == 3 ? 1000.0 : 100.0;
-  std::snprintf(buffer, sizeof buffer, "%0*.*f", width, decimals, static_cast<double>(value) / scale);
-  return buffer;
+  return FormatText("%0*.*f", width, decimals, static_cast<double>(value) / scale);
 }
 
 std::string Money(Cents cents) { return Fixed(cents, 1, 2); }

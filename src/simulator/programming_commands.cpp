@@ -2,6 +2,7 @@
 // device parameters, clients, logos.
 #include <cstdio>
 
+#include "platform/text_format.h"
 #include "simulator/fiscal_device.h"
 
 namespace fptr::sim {
@@ -177,10 +178,8 @@ Reply FiscalDevice::ProgramVatRates(std::string_view data) {
   state_.vatRates = rates;
   PrintCentered("VAT RATES");
   for (size_t g = 0; g < kTaxGroups; ++g) {
-    char line[48];
-    if (rates[g] < 0) std::snprintf(line, sizeof line, "%c  not in use", static_cast<char>('A' + g));
-    else std::snprintf(line, sizeof line, "%c  %.2f%%", static_cast<char>('A' + g), rates[g] / 100.0);
-    PrintLine(line);
+    if (rates[g] < 0) PrintLine(FormatText("%c  not in use", static_cast<char>('A' + g)));
+    else PrintLine(FormatText("%c  %.2f%%", static_cast<char>('A' + g), rates[g] / 100.0));
   }
   Cut();
   return ShortReply(0);

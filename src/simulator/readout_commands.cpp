@@ -2,6 +2,7 @@
 // reports, VAT rates, parameters, payment names, daily totals.
 #include <cstdio>
 
+#include "platform/text_format.h"
 #include "simulator/fiscal_device.h"
 
 namespace fptr::sim {
@@ -24,9 +25,7 @@ std::string Join(const std::vector<std::string>& parts, const char* separator = 
 }
 
 std::string Percent(int32_t hundredths) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f%%", hundredths / 100.0);
-  return buffer;
+  return FormatText("%.2f%%", hundredths / 100.0);
 }
 }  // namespace
 
@@ -179,9 +178,7 @@ Reply FiscalDevice::ReadPaymentNames() {
   for (size_t i = 0; i < count; ++i) parts.push_back(PadRight(state_.paymentNames[i], 10));
   std::string data = Join(parts);
   if (count == 5) {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, ";%.5f", state_.exchangeRate);
-    data += rate;
+    data += FormatText(";%.5f", state_.exchangeRate);
   }
   return Data(data);
 }

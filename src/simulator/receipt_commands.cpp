@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/text_format.h"
 #include "simulator/fiscal_device.h"
 
 namespace fptr::sim {
@@ -301,9 +302,8 @@ Reply FiscalDevice::Pay(std::string_view data) {
     d.change = d.Paid() - d.Total();
     if (d.change > 0) {
       if (changeType == 2) {
-        char converted[64];
-        std::snprintf(converted, sizeof converted, "%.2f", static_cast<double>(d.change) / 100.0 / state_.exchangeRate);
-        PrintTwoColumns("CHANGE (2nd currency)", converted);
+        PrintTwoColumns("CHANGE (2nd currency)",
+                        FormatText("%.2f", static_cast<double>(d.change) / 100.0 / state_.exchangeRate));
       } else {
         PrintTwoColumns("CHANGE", Money(d.change));
       }
@@ -361,9 +361,8 @@ void FiscalDevice::PrintVatBreakdown() {
     if (amount == 0 || rate < 0) continue;
     const Cents vat = static_cast<Cents>(
         std::llround(static_cast<double>(amount) * rate / (10000.0 + static_cast<double>(rate))));
-    char label[48];
-    std::snprintf(label, sizeof label, "VAT %c %.2f%% of %s", GroupLetter(g), rate / 100.0, Money(amount).c_str());
-    PrintTwoColumns(label, Money(vat));
+    PrintTwoColumns(FormatText("VAT %c %.2f%% of %s", GroupLetter(g), rate / 100.0, Money(amount).c_str()),
+                    Money(vat));
   }
 }
 

@@ -2,6 +2,7 @@
 // dates, duplicate, diagnostics.
 #include <cstdio>
 
+#include "platform/text_format.h"
 #include "simulator/fiscal_device.h"
 
 namespace fptr::sim {
@@ -45,9 +46,7 @@ Reply FiscalDevice::DailyReport(std::string_view data) {
   Cents total = 0;
   for (size_t g = 0; g < kTaxGroups; ++g) {
     if (day.sales[g] == 0 && day.refunds[g] == 0) continue;
-    char label[40];
-    std::snprintf(label, sizeof label, "Sales %c %.2f%%", Letter(g), state_.vatRates[g] / 100.0);
-    PrintTwoColumns(label, Money(day.sales[g]));
+    PrintTwoColumns(FormatText("Sales %c %.2f%%", Letter(g), state_.vatRates[g] / 100.0), Money(day.sales[g]));
     if (day.refunds[g] != 0) PrintTwoColumns(std::string("Refunds ") + Letter(g), Money(day.refunds[g]));
     total += day.sales[g] - day.refunds[g];
   }
