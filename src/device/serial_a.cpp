@@ -58,6 +58,7 @@ int CSerialA::Open(uint32_t rate, uint16_t number) {
 }
 
 int CSerialA::Close() {
+  ClearBuffer();
   if (IsOpen()) port_->Close();
   return 0;
 }
@@ -67,11 +68,43 @@ int CSerialA::Write(const uint8_t* bytes, size_t count) {
   return port_->Write(bytes, count) ? 1 : 0;
 }
 
+void CSerialA::Fill() {
+  if (rxStart_ > 0) {
+    std::memmove(rx_, rx_ + rxStart_, Buffered());
+    rxEnd_ -= rxStart_;
+    rxStart_ = 0;
+  }
+  const int32_t queued = port_->QueuedBytes();
+  if (queued <= 0 || rxEnd_ >= kReceiveCapacity) return;
+  rxEnd_ += port_->Read(rx_ + rxEnd_, std::min(static_cast<size_t>(queued), kReceiveCapacity - rxEnd_));
+}
+
 size_t CSerialA::ReadAvailable(uint8_t* buffer, size_t maximum) {
   if (!IsOpen() || maximum == 0) return 0;
+  if (Buffered() < maximum) Fill();
+  const size_t count = std::min(Buffered(), maximum);
+  std::memcpy(buffer, rx_ + rxStart_, count);
+  rxStart_ += count;
+  if (rxStart_ == rxEnd_) ClearBuffer();
+  return count;
+}
+
+int32_t CSerialA::QueuedBytes() {
+  if (!IsOpen()) return -1;
   const int32_t queued = port_->QueuedBytes();
-  if (queued <= 0) return 0;
-  return port_->Read(buffer, std::min(static_cast<size_t>(queued), maximum));
+  return static_cast<int32_t>(Buffered()) + std::max(queued, 0);
+}
+
+bool CSerialA::WaitReadable(uint32_t ms) {
+  if (Buffered() > 0) return true;
+  if (IsOpen()) return port_->WaitReadable(ms);
+  if (ms > 0) clock_.SleepMs(ms);  // nothing can arrive; still let the time pass instead of spinning
+  return false;
+}
+
+void CSerialA::Purge() {
+  ClearBuffer();
+  if (IsOpen()) port_->Purge();
 }
 
 size_t CSerialA::ReadUntil(size_t maximum, uint8_t* buffer, uint32_t timeoutMs, bool ignoreLineFeed) {
@@ -84,7 +117,7 @@ size_t CSerialA::ReadUntil(size_t maximum, uint8_t* buffer, uint32_t timeoutMs, 
     const uint64_t elapsed = clock_.NowMs() - start;
     if (elapsed > timeoutMs) break;
     // Nothing more to take now: block until a byte comes or the time is up.
-    if (got == 0 && IsOpen()) port_->WaitReadable(static_cast<uint32_t>(timeoutMs - elapsed + 1));
+    if (got == 0 && IsOpen()) WaitReadable(static_cast<uint32_t>(timeoutMs - elapsed + 1));
     if (!IsOpen()) break;
   }
   return stored;
@@ -92,13 +125,13 @@ size_t CSerialA::ReadUntil(size_t maximum, uint8_t* buffer, uint32_t timeoutMs, 
 
 void CSerialA::Drain() {
   if (!IsOpen()) return;
-  const int32_t queued = port_->QueuedBytes();
+  const int32_t queued = QueuedBytes();
   if (queued >= kKeepThreshold) {
-    const size_t got = port_->Read(pendingBytes_, std::min<size_t>(static_cast<size_t>(queued), kPendingCapacity));
+    const size_t got = ReadAvailable(pendingBytes_, std::min<size_t>(static_cast<size_t>(queued), kPendingCapacity));
     pendingCount_ = static_cast<int32_t>(got);
     if (static_cast<int32_t>(got) == queued) return;
   }
-  port_->Purge();
+  Purge();
 }
 
 void CSerialA::CaptureStatusBlock() {

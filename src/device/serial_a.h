@@ -1,6 +1,10 @@
 #pragma once
 // CSerialA: the serial line to the fiscal printer over the SerialPort seam.
 // Line settings 8N1, no flow control, RTS raised only while writing; reads never block.
+// Input goes through the link's own receive buffer: a read that finds it empty takes every
+// byte the port has queued in one call, and callers then take them from the buffer (one at a
+// time, as the frame engine does, or in blocks). Every reader and the purge use the buffer,
+// so no byte is lost or read twice.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,13 +35,21 @@ class CSerialA {
   int Close();
   // Writes the whole block (RTS raised while writing); 1 when all bytes left the port.
   int Write(const uint8_t* bytes, size_t count);
-  // Reads at most maximum of the bytes already queued; 0 when none, closed or failing.
+  // Reads at most maximum of the bytes already received (buffered or queued in the port);
+  // 0 when none, closed or failing. Never waits.
   size_t ReadAvailable(uint8_t* buffer, size_t maximum);
+  // Bytes that a read can take now (buffered and queued in the port); -1 when closed.
+  int32_t QueuedBytes();
+  // Blocks until a byte is readable or ms have passed; at once when bytes are buffered. On a
+  // closed port the time still passes, so a caller never spins.
+  bool WaitReadable(uint32_t ms);
+  // Throws away the buffered bytes and everything queued in both directions of the port.
+  void Purge();
   // Reads until maximum bytes are stored, a read ends with 0x0A (unless ignoreLineFeed),
   // or more than timeoutMs have passed; blocks in the port between reads. Returns the count.
   size_t ReadUntil(size_t maximum, uint8_t* buffer, uint32_t timeoutMs, bool ignoreLineFeed);
-  // Throws away stale input without losing a status block: 5 or more queued bytes are kept
-  // (up to 32) in pendingBytes; whatever is left, or fewer than 5 bytes, is purged.
+  // Throws away stale input without losing a status block: 5 or more received bytes are
+  // kept (up to 32) in the pending area; whatever is left, or fewer than 5 bytes, is purged.
   void Drain();
 
   // POSIX: a device path that replaces the COM port name (a Port text beginning with '/').
@@ -49,7 +61,6 @@ class CSerialA {
   std::string PathFor(uint16_t portNumber) const;
   SerialPort::OpenError lastOpenError() const { return lastOpenError_; }
   bool IsOpen() const;
-  SerialPort& port() { return *port_; }
   Clock& clock() { return clock_; }
   // The baud rate accepted by the last Open, and the port number it was given.
   uint32_t baudRate() const { return baudRate_.load(); }
@@ -99,6 +110,17 @@ class CSerialA {
   // Only under the channel lock (see above).
   uint8_t pendingBytes_[kPendingCapacity] = {};
   int32_t pendingCount_ = 0;
+
+  // The receive buffer, as large as the port's input queue; bytes rxStart_..rxEnd_ are
+  // received and not yet taken. Only under the channel lock, as every use of the open line.
+  static constexpr size_t kReceiveCapacity = 1024;
+  size_t Buffered() const { return rxEnd_ - rxStart_; }
+  // Moves what the port has queued into the buffer, as much as fits, in one read.
+  void Fill();
+  void ClearBuffer() { rxStart_ = rxEnd_ = 0; }
+  uint8_t rx_[kReceiveCapacity] = {};
+  size_t rxStart_ = 0;
+  size_t rxEnd_ = 0;
 };
 
 }  // namespace fptr

@@ -21,18 +21,34 @@ CVornFP::CVornFP(Platform& platform)
 CVornFP::~CVornFP() { serial_.Close(); }
 
 void CVornFP::LockChannel() {
-  while (busy_.exchange(true, std::memory_order_acquire)) clock().SleepMs(timing::kLockPollMs);
+  std::unique_lock<std::mutex> lock(channelMutex_);
+  channelReleased_.wait(lock, [this] { return !busy_.load(); });
+  busy_.store(true);
 }
 
 bool CVornFP::TryLockChannel(int waits) {
-  for (int i = 0;; ++i) {
-    if (!busy_.exchange(true, std::memory_order_acquire)) return true;
-    if (i >= waits) return false;
-    clock().SleepMs(timing::kLockPollMs);
+  // The same total wait as `waits` polls 100 ms apart, but the lock is taken the moment it
+  // is released.
+  const uint64_t deadline = clock().NowMs() + static_cast<uint64_t>(std::max(waits, 0)) * timing::kLockPollMs;
+  std::unique_lock<std::mutex> lock(channelMutex_);
+  for (;;) {
+    if (!busy_.load()) {
+      busy_.store(true);
+      return true;
+    }
+    const uint64_t now = clock().NowMs();
+    if (now >= deadline) return false;
+    clock().WaitFor(channelReleased_, lock, static_cast<uint32_t>(deadline - now));
   }
 }
 
-void CVornFP::UnlockChannel() { busy_.store(false, std::memory_order_release); }
+void CVornFP::UnlockChannel() {
+  {
+    std::lock_guard<std::mutex> lock(channelMutex_);
+    busy_.store(false);
+  }
+  channelReleased_.notify_all();
+}
 
 int32_t CVornFP::Execute(uint8_t code, const CommandData& data) {
   LockChannel();
@@ -49,12 +65,7 @@ int32_t CVornFP::Readout(uint8_t code, const CommandData& data, uint8_t* buffer,
 }
 
 void CVornFP::WaitForByte(uint32_t ms) {
-  if (ms == 0) return;
-  if (serial_.IsOpen()) {
-    serial_.port().WaitReadable(ms);
-  } else {
-    clock().SleepMs(ms);  // nothing can arrive; still let the time pass instead of spinning
-  }
+  if (ms > 0) serial_.WaitReadable(ms);
 }
 
 bool CVornFP::WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs) {

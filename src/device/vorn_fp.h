@@ -15,6 +15,7 @@
 //   Execute() and Readout() below run these two patterns whole.
 // A caller never unlocks after SendCommand failed: the lock may already be someone else's.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,9 +73,9 @@ class CVornFP {
   // the line. Both are read under the lock (commands capture blocks into pendingBytes while
   // they hold it); given up after seven 100 ms waits with 258.
   int32_t ReadStatusBlock(uint8_t status[4]);
-  // Waits (100 ms between polls of the flag) until the lock is free and takes it.
+  // Waits until the lock is free and takes it; a release wakes the waiters at once.
   void LockChannel();
-  // Takes the lock, polling at most `waits` more times 100 ms apart; false when not taken.
+  // Takes the lock, waiting at most `waits` times 100 ms for its release; false when not taken.
   bool TryLockChannel(int waits);
   void UnlockChannel();
   bool ChannelBusy() const { return busy_.load(); }
@@ -252,6 +253,8 @@ class CVornFP {
   // Waits for a byte for at most idleMs, but not beyond windowMs after startMs; false, without
   // waiting, once the window has passed.
   bool WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs);
+  // True while less than windowMs have passed since startMs.
+  bool WindowOpen(uint64_t startMs, uint64_t windowMs) { return clock().NowMs() - startMs < windowMs; }
   // Reads one byte that is waiting; false when none.
   bool ReadByte(uint8_t* byte);
   int32_t ReadinessPreamble();
@@ -265,6 +268,10 @@ class CVornFP {
   // Shared with the status monitor and the service object's threads: atomics.
   std::atomic<int32_t> deviceLost_{0};
   std::atomic<int32_t> lastDeviceError_{0};
+  // The channel lock: busy_ is set and cleared under channelMutex_, and every release wakes
+  // the waiters; it stays an atomic so that ChannelBusy reads it without the mutex.
+  std::mutex channelMutex_;
+  std::condition_variable channelReleased_;
   std::atomic<bool> busy_{false};
   std::atomic<int32_t> countryLayout_{0};
   std::atomic<int16_t> generation_{-1};

@@ -36,23 +36,23 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
       }
       if (b == kStatusBlock) {
         serial_.CaptureStatusBlock();
-        continue;
-      }
-      if (b == code) return kResultOk;
-      if (b == kReplyPaperOut) {
+      } else if (b == code) {
+        return kResultOk;
+      } else if (b == kReplyPaperOut) {
         serial_.SetSeen07(true);
         return failResult;
-      }
-      if (b == kReplyWait) {
+      } else if (b == kReplyWait) {
         restart = true;
         break;
-      }
-      if (b == kReplyRefused) {
+      } else if (b == kReplyRefused) {
         serial_.SetSeen08(true);
         return failResult;
+      } else if (b == message[0]) {
+        return kResultIncompatible;
       }
-      if (b == message[0]) return kResultIncompatible;
-      // Any other byte is noise: keep listening.
+      // Any other byte is noise: keep listening, but only within the attempt's window, so
+      // that a stream of noise cannot hold the line for ever.
+      if (!WindowOpen(start, kEnquiryWindowMs)) break;
     }
     if (restart) attempt = -1;  // "wait": count the attempts from the first again
   }
@@ -81,6 +81,7 @@ int32_t CVornFP::PollStatus(int attempts) {
       } else if (b == kStatusBlock) {
         serial_.CaptureStatusBlock();
       }
+      if (!next && !WindowOpen(start, kPollWindowMs)) break;  // noise does not extend the attempt
     }
   }
   return kResultNotFound;

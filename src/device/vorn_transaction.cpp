@@ -65,12 +65,13 @@ int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
         if (b == kNak || b == kStartFrame || b == kShortAnswer || b == kCannotNow || b == kEnquiryFirst) break;
         if (b == kStatusBlock) serial_.CaptureStatusBlock();
         ++skipped;
+        // Skipped bytes do not extend the wait: a stream of noise still times out.
+        if (WindowOpen(start, kAnswerLimitMs)) continue;
+      } else if (WaitInWindow(start, kAnswerLimitMs, kAnswerLimitMs)) {
         continue;
       }
-      if (!WaitInWindow(start, kAnswerLimitMs, kAnswerLimitMs)) {
-        rxLength_ = std::min<int32_t>(skipped, static_cast<int32_t>(sizeof rxFrame_));
-        return kResultTimeout;
-      }
+      rxLength_ = std::min<int32_t>(skipped, static_cast<int32_t>(sizeof rxFrame_));
+      return kResultTimeout;
     }
     if (b == kNak || b == kCannotNow) {
       if (resendsLeft_ <= 0) return b == kNak ? kResultNak : kResultCannotComplete;
@@ -118,12 +119,12 @@ int32_t CVornFP::ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* l
         rxLength_ = static_cast<int32_t>(count);
         return kResultBadAnswer;
       }
+      if (WindowOpen(startMs, kAnswerLimitMs)) continue;
+    } else if (WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs)) {
       continue;
     }
-    if (!WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs)) {
-      rxLength_ = static_cast<int32_t>(count);
-      return kResultTimeout;
-    }
+    rxLength_ = static_cast<int32_t>(count);
+    return kResultTimeout;
   }
   rxLength_ = static_cast<int32_t>(count);
   LogAnswer();

@@ -1,6 +1,9 @@
 #pragma once
 // Clock seam: monotonic milliseconds, sleep and local date and time.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace fptr {
 
@@ -23,6 +26,11 @@ class Clock {
   virtual void SleepMs(uint32_t ms) = 0;
   // The local wall-clock date and time.
   virtual LocalTime Local() = 0;
+  // Waits on cv, whose mutex lock holds, until it is notified or ms milliseconds of this
+  // clock have passed (it may also wake early; callers check their condition and deadline).
+  virtual void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms) {
+    cv.wait_for(lock, std::chrono::milliseconds(ms));
+  }
 };
 
 }  // namespace fptr

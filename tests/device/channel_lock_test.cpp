@@ -3,6 +3,8 @@
 // variable.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "device/engine_fixture.h"
@@ -53,6 +55,71 @@ TEST(ChannelLockTest, TryLockGivesUpAfterItsWaits) {
   EXPECT_EQ(vp.clock.NowMs() - start, 300u);
   fp.UnlockChannel();
   EXPECT_TRUE(fp.TryLockChannel(3));
+  fp.UnlockChannel();
+}
+
+// A clock whose time stands still: a waiter for the lock can only get it through the release
+// waking it. It counts sleeps and waits; a wait that is not woken lets its time pass after a
+// long real pause, so that a lock that never wakes its waiters fails instead of hanging.
+class StillClock : public Clock {
+ public:
+  uint64_t NowMs() override { return now.load(); }
+  void SleepMs(uint32_t ms) override {
+    ++sleeps;
+    now += ms;
+  }
+  LocalTime Local() override { return {}; }
+  void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms) override {
+    ++waits;
+    if (cv.wait_for(lock, std::chrono::seconds(20)) == std::cv_status::timeout) now += ms;
+  }
+  std::atomic<uint64_t> now{1000};
+  std::atomic<int> sleeps{0};
+  std::atomic<int> waits{0};
+};
+
+// Holds the channel lock on another thread until told to let go.
+struct Holder {
+  explicit Holder(CVornFP& fp)
+      : thread([&fp, this] {
+          fp.LockChannel();
+          held = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          // Let the waiter reach its wait first (when it does not, it finds the lock free).
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          fp.UnlockChannel();
+        }) {
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Holder() { thread.join(); }
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  std::thread thread;
+};
+
+TEST(ChannelLockTest, AWaiterIsWokenByTheReleaseWithoutPolling) {
+  StillClock clock;
+  CVornFP fp(clock, nullptr);
+  {
+    Holder holder(fp);
+    holder.release = true;
+    fp.LockChannel();
+    EXPECT_TRUE(fp.ChannelBusy());
+  }
+  EXPECT_EQ(clock.sleeps.load(), 0) << "no polling sleeps";
+  fp.UnlockChannel();
+}
+
+TEST(ChannelLockTest, ABoundedWaitEndsWithTheReleaseBeforeItsLimit) {
+  StillClock clock;
+  CVornFP fp(clock, nullptr);
+  {
+    Holder holder(fp);
+    holder.release = true;
+    EXPECT_TRUE(fp.TryLockChannel(7));
+  }
+  EXPECT_EQ(clock.NowMs(), 1000u) << "taken on the release, not after a time-out";
+  EXPECT_EQ(clock.sleeps.load(), 0);
   fp.UnlockChannel();
 }
 

@@ -117,7 +117,7 @@ TEST_P(DrainTest, StaleInputIsHeldOrPurgedAfterOpen) {
   EXPECT_EQ(serial.pendingCount(), GetParam().held);
   EXPECT_EQ(Bytes(serial.pendingBytes(), serial.pendingBytes() + GetParam().held),
             Bytes(stale.begin(), stale.begin() + GetParam().held));
-  EXPECT_EQ(serial.port().QueuedBytes(), 0) << "nothing is left on the line";
+  EXPECT_EQ(serial.QueuedBytes(), 0) << "nothing is left on the line";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stale, DrainTest,
@@ -161,6 +161,111 @@ TEST_F(ReadUntilTest, GivesUpWhenMoreThanTheTimeOutPassed) {
   EXPECT_EQ(serial.ReadUntil(16, buffer, 2000, true), 3u);
   EXPECT_GT(vp.clock.NowMs() - t, 2000u);
   EXPECT_LE(vp.clock.NowMs() - t, 2002u);
+}
+
+// A port that counts the reads the link makes of it.
+class CountingPort : public SerialPort {
+ public:
+  explicit CountingPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+  bool Open(const std::string& path, uint32_t baudRate, OpenError* error) override {
+    return inner_->Open(path, baudRate, error);
+  }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  bool Write(const uint8_t* data, size_t count) override { return inner_->Write(data, count); }
+  int32_t QueuedBytes() override { return inner_->QueuedBytes(); }
+  size_t Read(uint8_t* buffer, size_t maximum) override {
+    ++reads;
+    return inner_->Read(buffer, maximum);
+  }
+  bool WaitReadable(uint32_t timeoutMs) override { return inner_->WaitReadable(timeoutMs); }
+  void Purge() override { inner_->Purge(); }
+  int reads = 0;
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+};
+
+class ReceiveBufferTest : public SerialLineTest {
+ protected:
+  void SetUp() override {
+    SerialLineTest::SetUp();
+    auto port = std::make_unique<CountingPort>(vp.platform().makeSerialPort());
+    counting = port.get();
+    line = std::make_unique<CSerialA>(vp.clock, std::move(port));
+    line->SetComPortPath(vp.platform().comPortPath);
+    ASSERT_EQ(line->Open(9600, 1), 1);
+    counting->reads = 0;
+  }
+  // Bytes that are on the line now.
+  void Arrive(const Bytes& bytes) {
+    device.SendAt(vp.clock.NowMs(), bytes);
+    line->WaitReadable(0);
+  }
+  Bytes TakeOneByOne(size_t count) {
+    Bytes taken;
+    uint8_t b = 0;
+    for (size_t i = 0; i < count && line->ReadAvailable(&b, 1) == 1; ++i) taken.push_back(b);
+    return taken;
+  }
+
+  CountingPort* counting = nullptr;
+  std::unique_ptr<CSerialA> line;
+};
+
+TEST_F(ReceiveBufferTest, OneReadOfThePortServesManySingleByteReads) {
+  Arrive({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_EQ(TakeOneByOne(10), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(counting->reads, 1);
+  uint8_t b = 0;
+  EXPECT_EQ(line->ReadAvailable(&b, 1), 0u);
+  EXPECT_EQ(line->QueuedBytes(), 0);
+}
+
+TEST_F(ReceiveBufferTest, BlockReadsTakeTheBufferedBytesFirstAndThenTheQueuedOnes) {
+  Arrive({1, 2, 3});
+  EXPECT_EQ(TakeOneByOne(1), (Bytes{1}));
+  Arrive({4, 5});
+  EXPECT_EQ(line->QueuedBytes(), 4) << "buffered and queued bytes together";
+  uint8_t block[8] = {};
+  EXPECT_EQ(line->ReadAvailable(block, sizeof block), 4u);
+  EXPECT_EQ(Bytes(block, block + 4), (Bytes{2, 3, 4, 5}));
+}
+
+TEST_F(ReceiveBufferTest, ReadUntilContinuesWithTheBufferedBytes) {
+  Arrive({'a', 'b', 'c', 0x0A, 'd'});
+  EXPECT_EQ(TakeOneByOne(1), (Bytes{'a'}));
+  uint8_t text[16] = {};
+  EXPECT_EQ(line->ReadUntil(3, text, 100, false), 3u);
+  EXPECT_EQ(Bytes(text, text + 3), (Bytes{'b', 'c', 0x0A}));
+  EXPECT_EQ(TakeOneByOne(5), (Bytes{'d'})) << "nothing lost, nothing read twice";
+}
+
+TEST_F(ReceiveBufferTest, DrainAndPurgeIncludeTheBufferedBytes) {
+  Arrive({1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(TakeOneByOne(1), (Bytes{1}));
+  line->Drain();  // six received bytes: held, as a status block may be among them
+  EXPECT_EQ(Bytes(line->pendingBytes(), line->pendingBytes() + line->pendingCount()), (Bytes{2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(line->QueuedBytes(), 0);
+
+  Arrive({8, 9, 10});
+  EXPECT_EQ(TakeOneByOne(1), (Bytes{8}));
+  line->Drain();  // two received bytes: purged
+  EXPECT_EQ(line->QueuedBytes(), 0);
+  EXPECT_EQ(TakeOneByOne(5), Bytes{});
+
+  Arrive({11, 12});
+  EXPECT_EQ(TakeOneByOne(1), (Bytes{11}));
+  line->Purge();
+  EXPECT_EQ(TakeOneByOne(5), Bytes{});
+}
+
+TEST_F(ReceiveBufferTest, ClosingForgetsTheBufferedBytes) {
+  Arrive({1, 2, 3});
+  EXPECT_EQ(TakeOneByOne(1), (Bytes{1}));
+  line->Close();
+  ASSERT_EQ(line->Open(9600, 1), 1);
+  EXPECT_EQ(TakeOneByOne(5), Bytes{});
 }
 
 }  // namespace

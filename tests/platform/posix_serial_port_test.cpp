@@ -125,6 +125,18 @@ TEST(PosixPlatformTest, ComPortsMapToTtyS) {
   EXPECT_EQ(PosixSerialPort::WriteLimitMs(255), 4550u);
 }
 
+TEST(PosixPlatformTest, TheWaitAfterAWriteIsTheBytesLineTimeInMicroseconds) {
+  struct Case {
+    size_t bytes;
+    uint32_t baud;
+    uint64_t us;
+  };
+  for (const Case& c : {Case{7, 115200, 608}, Case{1, 115200, 87}, Case{1, 9600, 1042}, Case{12, 9600, 12500},
+                        Case{0, 9600, 0}, Case{1, 0, 10000000}}) {
+    EXPECT_EQ(PosixSerialPort::LineTimeUs(c.bytes, c.baud), c.us) << c.bytes << " bytes at " << c.baud;
+  }
+}
+
 TEST(PosixClockTest, MonotonicSleepAndLocalTime) {
   PosixClock clock;
   const uint64_t a = clock.NowMs();

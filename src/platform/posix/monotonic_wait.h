@@ -1,17 +1,27 @@
 #pragma once
-// The monotonic clock in milliseconds and the sleeps and poll time-outs built on it, shared by
-// the POSIX lines.
+// The monotonic clock in milliseconds and microseconds and the sleeps and poll time-outs built
+// on it, shared by the POSIX lines.
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 namespace fptr::posix {
 
-inline uint64_t MonotonicMs() {
+inline uint64_t MonotonicUs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+inline uint64_t MonotonicMs() { return MonotonicUs() / 1000u; }
+
+// Sleeps for us microseconds (an interrupted sleep goes on for the rest).
+inline void SleepUs(uint64_t us) {
+  timespec rest{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
 }
 
 // Sleeps until the monotonic clock reaches deadlineMs (at once when it has).

@@ -16,8 +16,10 @@
 namespace fptr {
 
 using posix::MonotonicMs;
+using posix::MonotonicUs;
 using posix::RemainingMs;
 using posix::SleepUntil;
+using posix::SleepUs;
 
 namespace {
 
@@ -116,15 +118,17 @@ bool PosixSerialPort::WaitWritable(uint64_t deadlineMs) {
 }
 
 // Waits until the bytes have left the port: sleeps for the time the queued bytes need on
-// the line, then lets the driver finish the last character.
+// the line (10 bits a byte at the baud rate, in microseconds), then lets the driver finish
+// the last character.
 bool PosixSerialPort::WaitSent(uint64_t deadlineMs) {
+  const uint64_t deadlineUs = deadlineMs * 1000u;
   for (;;) {
     int queued = 0;
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
-    const uint64_t now = MonotonicMs();
-    if (now >= deadlineMs) return false;
-    const uint64_t lineMs = static_cast<uint64_t>(queued) * 10000u / std::max<uint32_t>(baudRate_, 1) + 1;
-    SleepUntil(std::min(deadlineMs, now + lineMs));
+    const uint64_t now = MonotonicUs();
+    if (now >= deadlineUs) return false;
+    const uint64_t lineUs = LineTimeUs(static_cast<size_t>(queued), baudRate_);
+    SleepUs(std::max<uint64_t>(std::min(deadlineUs - now, lineUs), 1));
   }
   tcdrain(fd_);
   return true;

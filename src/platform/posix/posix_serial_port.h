@@ -2,6 +2,9 @@
 // SerialPort on a POSIX terminal device: termios raw 8N1 without flow control, an exclusive
 // open, RTS raised (TIOCMBIS) only while writing, FIONREAD for the queued count, reads that
 // never block, and waits that block in poll.
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/serial_port.h"
 
 namespace fptr {
@@ -24,6 +27,13 @@ class PosixSerialPort final : public SerialPort {
 
   // The write limit for count bytes: 2000 ms plus 10 ms per byte.
   static uint64_t WriteLimitMs(size_t count) { return 2000u + 10u * static_cast<uint64_t>(count); }
+  // The time count bytes take on the line: 10 bits a byte at baudRate, in microseconds,
+  // rounded up (a baud rate of 0 counts as 1).
+  static uint64_t LineTimeUs(size_t count, uint32_t baudRate) {
+    const uint64_t bits = 10u * static_cast<uint64_t>(count) * 1000000u;
+    const uint64_t rate = baudRate == 0 ? 1u : baudRate;
+    return (bits + rate - 1) / rate;
+  }
 
  private:
   bool WaitWritable(uint64_t deadlineMs);

@@ -18,6 +18,12 @@ void VirtualClock::Advance(uint64_t ms) {
   slept_.fetch_add(ms);
 }
 
+void VirtualClock::WaitFor(std::condition_variable&, std::unique_lock<std::mutex>& lock, uint32_t ms) {
+  lock.unlock();
+  Advance(ms);
+  lock.lock();
+}
+
 void VirtualClock::AdvanceTo(uint64_t t) {
   uint64_t current = now_.load();
   while (t > current && !now_.compare_exchange_weak(current, t)) {

@@ -19,6 +19,9 @@ class VirtualClock : public Clock {
   uint64_t NowMs() override { return now_.load(); }
   void SleepMs(uint32_t ms) override { Advance(ms); }
   LocalTime Local() override;
+  // Virtual time does not pass by itself: the wait lets the whole time pass at once, as
+  // SleepMs does, without blocking.
+  void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms) override;
 
   void Advance(uint64_t ms);
   // Moves the time forward to t; an earlier t changes nothing.
