@@ -10,9 +10,45 @@ namespace fptr::sim {
 namespace {
 constexpr size_t kFrameLog = 10000;
 constexpr size_t kMaxLogo = 1 << 20;
-constexpr uint64_t kWaitReplyMs = 10;
+constexpr uint64_t kUsPerMs = 1000;
+constexpr uint64_t kWaitReplyUs = 10 * kUsPerMs;
+constexpr uint64_t kBitsPerByte = 10;
 
 uint8_t OtherSequence(uint8_t sequence) { return static_cast<uint8_t>(sequence >= 0xFE ? 0x20 : sequence + 1); }
+
+uint64_t Us(uint64_t ms) { return ms * kUsPerMs; }
+uint64_t MsRoundedUp(uint64_t us) { return us / kUsPerMs + (us % kUsPerMs ? 1 : 0); }
+
+// The end of the k-th byte (1-based) of a run that starts at startUs on a line of baudRate:
+// exact to the microsecond, so long runs do not drift.
+uint64_t ByteEndUs(uint64_t startUs, uint64_t k, uint32_t baudRate) {
+  return startUs + (k * kBitsPerByte * 1'000'000ull + baudRate - 1) / baudRate;
+}
+
+// The virtual line keeps milliseconds: each byte becomes readable at the millisecond its
+// microsecond falls in (rounded up), and bytes due in the same millisecond go out together.
+class MillisecondSink final : public TimedSink {
+ public:
+  explicit MillisecondSink(LineSink& line) : line_(line) {}
+  ~MillisecondSink() override { Flush(); }
+  MillisecondSink(const MillisecondSink&) = delete;
+  MillisecondSink& operator=(const MillisecondSink&) = delete;
+  void SendAt(const uint8_t* data, size_t count, uint64_t atUs) override {
+    const uint64_t ms = MsRoundedUp(atUs);
+    if (!pending_.empty() && ms != pendingMs_) Flush();
+    pendingMs_ = ms;
+    pending_.insert(pending_.end(), data, data + count);
+  }
+
+ private:
+  void Flush() {
+    if (!pending_.empty()) line_.Send(pending_.data(), pending_.size(), pendingMs_);
+    pending_.clear();
+  }
+  LineSink& line_;
+  std::vector<uint8_t> pending_;
+  uint64_t pendingMs_ = 0;
+};
 }  // namespace
 
 DeviceModel::DeviceModel(ModelOptions options)
@@ -22,47 +58,37 @@ DeviceModel::DeviceModel(ModelOptions options)
 
 // ---- time and output
 
-bool DeviceModel::Busy(uint64_t now) const { return now < busyUntil_ || now < faults_.busyUntilMs; }
+bool DeviceModel::Busy(uint64_t now) const { return now < busyUntilUs_ || now < Us(faults_.busyUntilMs); }
 
-bool DeviceModel::Silent(uint64_t now) const { return faults_.silent || now < faults_.silentUntilMs; }
+bool DeviceModel::Silent(uint64_t now) const { return faults_.silent || now < Us(faults_.silentUntilMs); }
 
-void DeviceModel::Emit(const std::vector<uint8_t>& bytes, uint64_t atMs, LineSink& sink) {
+void DeviceModel::Emit(const std::vector<uint8_t>& bytes, uint64_t at, TimedSink& sink) {
   if (bytes.empty()) return;
-  uint64_t t = std::max<uint64_t>(atMs * 1000, txFreeUs_);
+  const uint64_t start = std::max(at, txFreeUs_);
   if (options_.baudRate == 0) {
-    sink.Send(bytes.data(), bytes.size(), t / 1000 + (t % 1000 ? 1 : 0));
-    txFreeUs_ = t;
+    sink.SendAt(bytes.data(), bytes.size(), start);
+    txFreeUs_ = start;
     return;
   }
-  const uint64_t byteUs = 10'000'000ull / options_.baudRate;
-  size_t start = 0;
-  uint64_t groupMs = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    t += byteUs;
-    const uint64_t readyMs = (t + 999) / 1000;
-    if (i > start && readyMs != groupMs) {
-      sink.Send(bytes.data() + start, i - start, groupMs);
-      start = i;
-    }
-    groupMs = readyMs;
+    txFreeUs_ = ByteEndUs(start, i + 1, options_.baudRate);
+    sink.SendAt(&bytes[i], 1, txFreeUs_);
   }
-  sink.Send(bytes.data() + start, bytes.size() - start, groupMs);
-  txFreeUs_ = t;
 }
 
-void DeviceModel::EmitAnswer(std::vector<uint8_t> answer, uint64_t atMs, LineSink& sink) {
+void DeviceModel::EmitAnswer(std::vector<uint8_t> answer, uint64_t at, TimedSink& sink) {
   if (faults_.badChecksum > 0 && answer.size() >= 7) {
     --faults_.badChecksum;
     answer[answer.size() - 2] ^= 0x01;  // stays a checksum character, but the wrong one
   }
   if (faults_.garbageAnswers > 0) {
     --faults_.garbageAnswers;
-    Emit(faults_.garbage, atMs, sink);
+    Emit(faults_.garbage, at, sink);
   }
-  Emit(answer, atMs, sink);
+  Emit(answer, at, sink);
 }
 
-void DeviceModel::MaybeSendStatus(uint64_t now, LineSink& sink) {
+void DeviceModel::MaybeSendStatus(uint64_t now, TimedSink& sink) {
   statusPending_ = false;
   if (!options_.autoStatus || rx_ == Rx::kAwaitOk || Silent(now)) return;
   const auto status = device_.ExtendedStatus();
@@ -75,26 +101,35 @@ void DeviceModel::MaybeSendStatus(uint64_t now, LineSink& sink) {
 // ---- receiver
 
 void DeviceModel::OnHostBytes(const uint8_t* data, size_t count, uint64_t nowMs, LineSink& sink) {
+  MillisecondSink ms(sink);
+  OnHostBytesUs(data, count, Us(nowMs), ms);
+}
+
+void DeviceModel::OnHostBytesUs(const uint8_t* data, size_t count, uint64_t nowUs, TimedSink& sink) {
   std::lock_guard<std::mutex> lock(mutex_);
-  now_ = std::max(now_, nowMs);
+  nowUs_ = std::max(nowUs_, nowUs);
+  // Paced at the baud rate, a byte reaches the device a byte time after the one before it.
+  const uint64_t start = std::max(nowUs, rxFreeUs_);
   for (size_t i = 0; i < count; ++i) {
-    if (Silent(now_)) {
+    const uint64_t arrival = options_.baudRate ? ByteEndUs(start, i + 1, options_.baudRate) : nowUs;
+    rxFreeUs_ = arrival;
+    if (Silent(arrival)) {
       rx_ = Rx::kIdle;
       continue;
     }
-    HandleByte(data[i], now_, sink);
+    HandleByte(data[i], arrival, sink);
   }
-  MaybeSendStatus(now_, sink);
+  MaybeSendStatus(nowUs_, sink);
 }
 
 void DeviceModel::StartFrame(uint64_t now) {
   rx_ = Rx::kFrame;
   buffer_.assign(1, wire::kStx);
   expected_ = 0;
-  lastRxMs_ = now;
+  lastRxUs_ = now;
 }
 
-void DeviceModel::HandleByte(uint8_t b, uint64_t now, LineSink& sink) {
+void DeviceModel::HandleByte(uint8_t b, uint64_t now, TimedSink& sink) {
   switch (rx_) {
     case Rx::kAwaitOk:
       if (okBuffer_.empty() && b == wire::kStx) {
@@ -130,7 +165,7 @@ void DeviceModel::HandleByte(uint8_t b, uint64_t now, LineSink& sink) {
       return;
     case Rx::kFrame:
       buffer_.push_back(b);
-      lastRxMs_ = now;
+      lastRxUs_ = now;
       if (buffer_.size() == 2) {
         const size_t n = static_cast<size_t>((b - 0x23) & 0xFF);
         if (n > wire::kMaxData) {
@@ -154,7 +189,7 @@ void DeviceModel::HandleByte(uint8_t b, uint64_t now, LineSink& sink) {
       if (expected_ && buffer_.size() == expected_) FrameComplete(now, sink);
       return;
     case Rx::kSkip:
-      lastRxMs_ = now;
+      lastRxUs_ = now;
       if (b == wire::kLf) {
         rx_ = Rx::kIdle;
         Emit({wire::kNak}, now, sink);
@@ -164,13 +199,13 @@ void DeviceModel::HandleByte(uint8_t b, uint64_t now, LineSink& sink) {
       LogoByte(b, now, sink);
       return;
     case Rx::kDrain:
-      lastRxMs_ = now;
+      lastRxUs_ = now;
       return;
   }
 }
 
-void DeviceModel::LogoByte(uint8_t b, uint64_t now, LineSink& sink) {
-  lastRxMs_ = now;
+void DeviceModel::LogoByte(uint8_t b, uint64_t now, TimedSink& sink) {
+  lastRxUs_ = now;
   if (logoIndex_ < 0) {
     if (b < '0' || b > '9') {
       rx_ = Rx::kDrain;
@@ -191,17 +226,17 @@ void DeviceModel::LogoByte(uint8_t b, uint64_t now, LineSink& sink) {
   if (logoSize_ && buffer_.size() == logoSize_) {
     rx_ = Rx::kIdle;
     const uint8_t result = device_.LoadLogo(logoIndex_, buffer_);
-    const uint64_t at = now + options_.processingMs;
-    busyUntil_ = at;
+    const uint64_t at = now + Us(options_.processingMs);
+    busyUntilUs_ = at;
     EmitAnswer(ShortAnswer('7', result), at, sink);
   }
 }
 
-void DeviceModel::AnswerEnquiry(uint8_t code, uint64_t now, LineSink& sink) {
+void DeviceModel::AnswerEnquiry(uint8_t code, uint64_t now, TimedSink& sink) {
   uint8_t reply = code;
   if (Busy(now)) {
     // A busy device answers "wait" after a short while, not at once.
-    Emit({wire::kWait}, now + kWaitReplyMs, sink);
+    Emit({wire::kWait}, now + kWaitReplyUs, sink);
     return;
   }
   if (code == wire::kReadiness) {
@@ -224,13 +259,13 @@ void DeviceModel::Log(const std::vector<uint8_t>& frame, uint64_t now, bool exec
   f.sequence = frame[2];
   f.command = frame[3];
   f.data.assign(frame.begin() + 4, frame.end() - 3);
-  f.atMs = now;
+  f.atMs = now / kUsPerMs;
   f.executed = executed;
   f.result = result;
   frames_.push_back(std::move(f));
 }
 
-void DeviceModel::FrameComplete(uint64_t now, LineSink& sink) {
+void DeviceModel::FrameComplete(uint64_t now, TimedSink& sink) {
   rx_ = Rx::kIdle;
   const std::vector<uint8_t> frame = std::move(buffer_);
   buffer_.clear();
@@ -260,11 +295,16 @@ void DeviceModel::FrameComplete(uint64_t now, LineSink& sink) {
   const uint8_t sequence = frame[2];
   const uint8_t command = frame[3];
   const std::string data(frame.begin() + 4, frame.end() - 3);
-  Reply reply = device_.Execute(command, data, now);
+  const size_t linesBefore = paper_.LineCount();
+  Reply reply = device_.Execute(command, data, now / kUsPerMs);
+  const size_t linesAfter = paper_.LineCount();
+  const uint64_t printed = linesAfter >= linesBefore ? linesAfter - linesBefore : linesAfter;
   Log(frame, now, true, reply.kind == Reply::Kind::kShort ? reply.result : 0);
 
-  const uint64_t at = now + options_.processingMs;
-  busyUntil_ = at + reply.busyMs;
+  // The answer comes after the processing time; the device then prints what the command
+  // printed, and stays busy for that too.
+  const uint64_t at = now + Us(options_.processingMs);
+  busyUntilUs_ = at + Us(reply.busyMs) + printed * Us(options_.lineMs);
   if (reply.kind == Reply::Kind::kShort) {
     EmitAnswer(ShortAnswer(sequence, reply.result), at, sink);
   } else {
@@ -285,11 +325,11 @@ void DeviceModel::FrameComplete(uint64_t now, LineSink& sink) {
     std::snprintf(announcement, sizeof announcement, "%zu;%u\r\n", image_.size(), options_.memoryBlockSize);
     Emit(std::vector<uint8_t>(announcement, announcement + std::char_traits<char>::length(announcement)), at, sink);
     rx_ = Rx::kAwaitOk;
-    transferDeadline_ = at + options_.transferTimeoutMs;
+    transferDeadlineUs_ = at + Us(options_.transferTimeoutMs);
   }
 }
 
-void DeviceModel::SendNextBlock(uint64_t now, LineSink& sink) {
+void DeviceModel::SendNextBlock(uint64_t now, TimedSink& sink) {
   if (imageOffset_ >= image_.size()) {
     rx_ = Rx::kIdle;  // the host acknowledged the last block
     image_.clear();
@@ -303,42 +343,52 @@ void DeviceModel::SendNextBlock(uint64_t now, LineSink& sink) {
   }
   imageOffset_ += length;
   Emit(block, now, sink);
-  transferDeadline_ = now + options_.transferTimeoutMs;
+  transferDeadlineUs_ = now + Us(options_.transferTimeoutMs);
 }
 
 // ---- wake-ups
 
-uint64_t DeviceModel::NextWakeMs() const {
+uint64_t DeviceModel::NextWakeUs() const {
   std::lock_guard<std::mutex> lock(mutex_);
   uint64_t wake = kNever;
-  if (statusPending_) wake = now_;
+  if (statusPending_) wake = nowUs_;
   if (rx_ == Rx::kFrame || rx_ == Rx::kSkip || rx_ == Rx::kLogo || rx_ == Rx::kDrain)
-    wake = std::min(wake, lastRxMs_ + options_.frameTimeoutMs);
-  if (rx_ == Rx::kAwaitOk) wake = std::min(wake, transferDeadline_);
-  if (powerRestoreAt_) wake = std::min(wake, powerRestoreAt_);
+    wake = std::min(wake, lastRxUs_ + Us(options_.frameTimeoutMs));
+  if (rx_ == Rx::kAwaitOk) wake = std::min(wake, transferDeadlineUs_);
+  if (powerRestoreAtUs_) wake = std::min(wake, powerRestoreAtUs_);
   return wake;
 }
 
+uint64_t DeviceModel::NextWakeMs() const {
+  const uint64_t wake = NextWakeUs();
+  return wake == kNever ? kNever : MsRoundedUp(wake);
+}
+
 void DeviceModel::OnTime(uint64_t nowMs, LineSink& sink) {
+  MillisecondSink ms(sink);
+  OnTimeUs(Us(nowMs), ms);
+}
+
+void DeviceModel::OnTimeUs(uint64_t nowUs, TimedSink& sink) {
   std::lock_guard<std::mutex> lock(mutex_);
-  now_ = std::max(now_, nowMs);
+  nowUs_ = std::max(nowUs_, nowUs);
   if ((rx_ == Rx::kFrame || rx_ == Rx::kSkip || rx_ == Rx::kLogo || rx_ == Rx::kDrain) &&
-      now_ >= lastRxMs_ + options_.frameTimeoutMs) {
+      nowUs_ >= lastRxUs_ + Us(options_.frameTimeoutMs)) {
     // An incomplete frame: drop it and ask for it again.
     rx_ = Rx::kIdle;
     buffer_.clear();
-    Emit({wire::kNak}, now_, sink);
+    Emit({wire::kNak}, nowUs_, sink);
   }
-  if (rx_ == Rx::kAwaitOk && now_ >= transferDeadline_) {
+  if (rx_ == Rx::kAwaitOk && nowUs_ >= transferDeadlineUs_) {
     rx_ = Rx::kIdle;  // the host stopped acknowledging: the transfer is abandoned
     image_.clear();
   }
-  if (powerRestoreAt_ && now_ >= powerRestoreAt_) {
-    powerRestoreAt_ = 0;
+  if (powerRestoreAtUs_ && nowUs_ >= powerRestoreAtUs_) {
+    powerRestoreAtUs_ = 0;
     device_.SetPowerDown();
     statusPending_ = true;
   }
-  MaybeSendStatus(now_, sink);
+  MaybeSendStatus(nowUs_, sink);
 }
 
 // ---- test API
@@ -392,13 +442,13 @@ void DeviceModel::ClearFaults() {
 
 void DeviceModel::BusyFor(uint32_t ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  faults_.busyUntilMs = now_ + ms;
+  faults_.busyUntilMs = nowUs_ / kUsPerMs + ms;
 }
 
 void DeviceModel::PowerLoss(uint32_t ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  faults_.silentUntilMs = now_ + ms;
-  powerRestoreAt_ = now_ + ms;
+  faults_.silentUntilMs = nowUs_ / kUsPerMs + ms;
+  powerRestoreAtUs_ = nowUs_ + Us(ms);
   rx_ = Rx::kIdle;
   image_.clear();
 }
@@ -425,7 +475,7 @@ void DeviceModel::ClearFrames() {
 
 uint64_t DeviceModel::LastSeenMs() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return now_;
+  return nowUs_ / kUsPerMs;
 }
 
 }  // namespace fptr::sim

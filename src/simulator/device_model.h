@@ -34,6 +34,15 @@
 
 namespace fptr::sim {
 
+// Where the device's bytes go, with the microsecond at which each becomes readable. The
+// servers of fptr-sim keep real time in microseconds; the virtual line of the tests takes
+// milliseconds through the LinePeer interface below.
+class TimedSink {
+ public:
+  virtual ~TimedSink() = default;
+  virtual void SendAt(const uint8_t* data, size_t count, uint64_t atUs) = 0;
+};
+
 // One intact request frame the device received, in order.
 struct ReceivedFrame {
   uint8_t sequence = 0;
@@ -48,7 +57,15 @@ class DeviceModel : public LinePeer {
  public:
   explicit DeviceModel(ModelOptions options = {});
 
-  // LinePeer
+  // The line in microseconds: the host's bytes, written at nowUs (each one reaches the device
+  // a byte time after the one before it when a baud rate is set); the earliest time the model
+  // wants OnTimeUs to run (kNever for none); the time has come.
+  void OnHostBytesUs(const uint8_t* data, size_t count, uint64_t nowUs, TimedSink& sink);
+  uint64_t NextWakeUs() const;
+  void OnTimeUs(uint64_t nowUs, TimedSink& sink);
+
+  // LinePeer: the same in milliseconds (the virtual line); a byte becomes readable at the
+  // millisecond its microsecond falls in, rounded up.
   void OnHostBytes(const uint8_t* data, size_t count, uint64_t nowMs, LineSink& sink) override;
   uint64_t NextWakeMs() const override;
   void OnTime(uint64_t nowMs, LineSink& sink) override;
@@ -88,15 +105,17 @@ class DeviceModel : public LinePeer {
  private:
   enum class Rx { kIdle, kEnquiryCode, kFrame, kSkip, kLogo, kDrain, kAwaitOk };
 
-  void HandleByte(uint8_t b, uint64_t now, LineSink& sink);
+  // Every time below is in microseconds.
+  void HandleByte(uint8_t b, uint64_t now, TimedSink& sink);
   void StartFrame(uint64_t now);
-  void FrameComplete(uint64_t now, LineSink& sink);
-  void LogoByte(uint8_t b, uint64_t now, LineSink& sink);
-  void AnswerEnquiry(uint8_t code, uint64_t now, LineSink& sink);
-  void SendNextBlock(uint64_t now, LineSink& sink);
-  void Emit(const std::vector<uint8_t>& bytes, uint64_t atMs, LineSink& sink);
-  void EmitAnswer(std::vector<uint8_t> answer, uint64_t atMs, LineSink& sink);
-  void MaybeSendStatus(uint64_t now, LineSink& sink);
+  void FrameComplete(uint64_t now, TimedSink& sink);
+  void LogoByte(uint8_t b, uint64_t now, TimedSink& sink);
+  void AnswerEnquiry(uint8_t code, uint64_t now, TimedSink& sink);
+  void SendNextBlock(uint64_t now, TimedSink& sink);
+  void Emit(const std::vector<uint8_t>& bytes, uint64_t at, TimedSink& sink);
+  void EmitAnswer(std::vector<uint8_t> answer, uint64_t at, TimedSink& sink);
+  void MaybeSendStatus(uint64_t now, TimedSink& sink);
+  uint64_t ByteUs() const;
   bool Busy(uint64_t now) const;
   bool Silent(uint64_t now) const;
   void Log(const std::vector<uint8_t>& frame, uint64_t now, bool executed, uint8_t result);
@@ -112,25 +131,26 @@ class DeviceModel : public LinePeer {
   Rx rx_ = Rx::kIdle;
   std::vector<uint8_t> buffer_;
   size_t expected_ = 0;
-  uint64_t lastRxMs_ = 0;
+  uint64_t lastRxUs_ = 0;
+  uint64_t rxFreeUs_ = 0;  // when the last byte from the host has fully arrived
   int logoIndex_ = -1;
   size_t logoSize_ = 0;
 
   // Transmitter
-  uint64_t txFreeUs_ = 0;  // when the line is free again, in microseconds
-  uint64_t now_ = 0;
-  uint64_t busyUntil_ = 0;
+  uint64_t txFreeUs_ = 0;  // when the line is free again
+  uint64_t nowUs_ = 0;
+  uint64_t busyUntilUs_ = 0;
 
   // Memory-image transfer
   std::vector<uint8_t> image_;
   size_t imageOffset_ = 0;
-  uint64_t transferDeadline_ = 0;
+  uint64_t transferDeadlineUs_ = 0;
   std::string okBuffer_;
 
   // Automatic status
   std::array<uint8_t, 4> lastStatus_{};
   bool statusPending_ = false;
-  uint64_t powerRestoreAt_ = 0;
+  uint64_t powerRestoreAtUs_ = 0;
 
   std::deque<ReceivedFrame> frames_;
 };

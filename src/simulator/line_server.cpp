@@ -22,14 +22,18 @@
 
 namespace fptr::sim {
 
+namespace {
+constexpr uint64_t kIdleUs = 1000000;  // the longest wait when nothing is due
+}  // namespace
+
 LineServer::LineServer(DeviceModel& model) : model_(model) {}
 
 LineServer::~LineServer() { Stop(); }
 
-uint64_t LineServer::NowMs() {
+uint64_t LineServer::NowUs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 bool LineServer::Open(const std::string& linkPath, std::string* error) {
@@ -166,9 +170,9 @@ void LineServer::Stop() {
   out_.clear();
 }
 
-void LineServer::Send(const uint8_t* data, size_t count, uint64_t atMs) {
+void LineServer::SendAt(const uint8_t* data, size_t count, uint64_t atUs) {
   // Called by the model from this thread only.
-  const uint64_t at = std::max(atMs, out_.empty() ? atMs : out_.back().at);
+  const uint64_t at = std::max(atUs, out_.empty() ? atUs : out_.back().atUs);
   for (size_t i = 0; i < count; ++i) out_.push_back(TimedByte{at, data[i]});
 }
 
@@ -203,25 +207,25 @@ void LineServer::FromHost(int fd) {
   }
   if (replyTo_ != fd) out_.clear();  // another line speaks: answers go there from now on
   replyTo_ = fd;
-  model_.OnHostBytes(buffer, static_cast<size_t>(n), NowMs(), *this);
+  model_.OnHostBytesUs(buffer, static_cast<size_t>(n), NowUs(), *this);
 }
 
 void LineServer::Run() {
   uint8_t buffer[4096];
   while (!stop_) {
-    const uint64_t now = NowMs();
-    if (dropAtMs_ && now >= dropAtMs_) {
-      dropAtMs_ = 0;
+    const uint64_t now = NowUs();
+    if (dropAtUs_ && now >= dropAtUs_) {
+      dropAtUs_ = 0;
       if (connection_ >= 0) EndConnection();
     }
-    for (uint64_t wake = model_.NextWakeMs(); wake <= now; wake = model_.NextWakeMs()) {
-      model_.OnTime(now, *this);
-      if (model_.NextWakeMs() == wake) break;
+    for (uint64_t wake = model_.NextWakeUs(); wake <= now; wake = model_.NextWakeUs()) {
+      model_.OnTimeUs(now, *this);
+      if (model_.NextWakeUs() == wake) break;
     }
     // Write what is due, to the line that spoke last; with none, it is lost as on a line
     // nobody listens to.
     size_t due = 0;
-    while (due < out_.size() && out_[due].at <= now) ++due;
+    while (due < out_.size() && out_[due].atUs <= now) ++due;
     if (due > 0 && replyTo_ < 0) {
       out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(due));
       due = 0;
@@ -238,11 +242,11 @@ void LineServer::Run() {
         continue;
       }
     }
-    uint64_t next = now + 1000;
-    if (!out_.empty()) next = std::min(next, out_.front().at);
-    next = std::min(next, model_.NextWakeMs());
-    if (dropAtMs_) next = std::min(next, dropAtMs_);
-    const bool blocked = due > 0 && !out_.empty() && out_.front().at <= now;
+    uint64_t next = now + kIdleUs;
+    if (!out_.empty()) next = std::min(next, out_.front().atUs);
+    next = std::min(next, model_.NextWakeUs());
+    if (dropAtUs_) next = std::min(next, dropAtUs_);
+    const bool blocked = due > 0 && !out_.empty() && out_.front().atUs <= now;
     enum { kWake, kControl, kMaster, kListen, kConnection, kCount };
     pollfd fds[kCount] = {{wakeRead_, POLLIN, 0},
                           {control_, POLLIN, 0},
@@ -250,8 +254,11 @@ void LineServer::Run() {
                           {listen_, POLLIN, 0},
                           {connection_, POLLIN, 0}};
     if (blocked) fds[replyTo_ == master_ ? kMaster : kConnection].events |= POLLOUT;
-    const int timeout = blocked ? 1000 : static_cast<int>(next > now ? std::min<uint64_t>(next - now, 1000) : 0);
-    const int ready = poll(fds, kCount, timeout);  // fds of -1 are left out by poll
+    // Until the next byte is due, to the microsecond; a line that takes nothing is retried
+    // when it can take more.
+    const uint64_t waitUs = blocked ? kIdleUs : (next > now ? next - now : 0);
+    const timespec timeout{static_cast<time_t>(waitUs / 1000000u), static_cast<long>(waitUs % 1000000u) * 1000L};
+    const int ready = ppoll(fds, kCount, &timeout, nullptr);  // fds of -1 are left out
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
@@ -278,8 +285,7 @@ void LineServer::ReadControl() {
     controlBuffer_.erase(0, at + 1);
     std::string error;
     if (line.rfind("drop", 0) == 0 && (line.size() == 4 || line[4] == ' ')) {
-      dropAtMs_ = NowMs() + std::strtoull(line.c_str() + 4, nullptr, 10);
-      if (dropAtMs_ == 0) dropAtMs_ = 1;
+      dropAtUs_ = NowUs() + 1000u * std::strtoull(line.c_str() + 4, nullptr, 10);
     } else if (!line.empty() && !ApplyControl(model_, line, &error)) {
       std::fprintf(stderr, "fptr-sim: %s\n", error.c_str());
     }

@@ -11,12 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/virtual/line_peer.h"
 #include "simulator/device_model.h"
 
 namespace fptr::sim {
 
-class LineServer : private LineSink {
+class LineServer : private TimedSink {
  public:
   explicit LineServer(DeviceModel& model);
   ~LineServer() override;
@@ -49,10 +48,12 @@ class LineServer : private LineSink {
   // The server's own control command, taken before the model's: "drop MS" closes the TCP
   // connection MS milliseconds from now (0: at once), as a network that fails would.
 
-  static uint64_t NowMs();
+  // The monotonic clock the server keeps the model's time on.
+  static uint64_t NowUs();
+  static uint64_t NowMs() { return NowUs() / 1000; }
 
  private:
-  void Send(const uint8_t* data, size_t count, uint64_t atMs) override;
+  void SendAt(const uint8_t* data, size_t count, uint64_t atUs) override;
   void Run();
   void ReadControl();
   void AcceptConnection();
@@ -73,11 +74,11 @@ class LineServer : private LineSink {
   std::string slavePath_;
   std::string listenAddress_;
   std::atomic<int> served_{0};
-  uint64_t dropAtMs_ = 0;  // when to close the connection (0: not planned)
+  uint64_t dropAtUs_ = 0;  // when to close the connection (0: not planned)
   std::thread thread_;
   std::atomic<bool> stop_{false};
   struct TimedByte {
-    uint64_t at;
+    uint64_t atUs;
     uint8_t value;
   };
   std::deque<TimedByte> out_;

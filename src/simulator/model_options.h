@@ -19,12 +19,17 @@ struct ModelOptions {
   bool autoStatus = false;
   // Answer layouts of the "RO"/"MD" country versions (current receipt, daily totals, VAT rates).
   bool countryLayout = false;
-  // Output paced at this baud rate (10 bit times per byte); 0 sends at once.
+  // Both directions paced at this baud rate (10 bit times per byte): an answer leaves a byte
+  // time per byte, and a request frame is complete a byte time per byte after its first byte
+  // was written. 0: at once.
   uint32_t baudRate = 0;
   // Time from the end of a request frame to the start of its answer; the device is busy then.
   uint32_t processingMs = 0;
   // Extra busy time after a report, a duplicate or a diagnostic page (printing).
   uint32_t reportBusyMs = 0;
+  // Printing time of one printed line: after a command that printed n lines the device is
+  // busy n times this long (status poll bit 0, enquiry "wait", frames 0x0E). 0: none.
+  uint32_t lineMs = 0;
   // An incomplete frame is dropped and answered 0x15 after this much silence.
   uint32_t frameTimeoutMs = 500;
   // A memory-image transfer is abandoned when no "OK\r\n" comes for this long.

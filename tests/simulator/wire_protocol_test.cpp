@@ -284,18 +284,61 @@ TEST(Timing, ProcessingTimeDelaysTheAnswerAndKeepsTheDeviceBusy) {
   EXPECT_EQ(h.Raw({0x09}), Bytes{0x40});
 }
 
-TEST(Timing, OutputIsPacedAtTheBaudRate) {
+TEST(Timing, BothDirectionsArePacedAtTheBaudRate) {
   ModelOptions options;
-  options.baudRate = 9600;  // 1.0417 ms per byte
+  options.baudRate = 9600;  // 1041.7 us per byte
   ModelHarness h(options);
-  h.Frame(0x20);
+  h.Frame(0x20);  // 7 bytes: the frame is complete 7.29 ms after it was written
   ASSERT_EQ(h.sink.bytes.size(), 13u);
-  EXPECT_EQ(h.sink.bytes.front().at, h.now + 2);   // first byte complete after 1.04 ms
-  EXPECT_EQ(h.sink.bytes.back().at, h.now + 14);   // 13 bytes take 13.5 ms
+  EXPECT_EQ(h.sink.bytes.front().at, h.now + 9);   // its first answer byte 8.33 ms after the write
+  EXPECT_EQ(h.sink.bytes.back().at, h.now + 21);   // 7 + 13 bytes: 20.83 ms
   for (size_t i = 1; i < h.sink.bytes.size(); ++i) EXPECT_GE(h.sink.bytes[i].at, h.sink.bytes[i - 1].at);
-  // A second answer waits for the first to leave the line.
+  // A second frame written at once waits for the first to be received; its answer for the
+  // first answer to leave the line.
   h.Frame(0x20);
   EXPECT_GE(h.sink.bytes[13].at, h.sink.bytes[12].at);
+  EXPECT_EQ(h.sink.bytes.back().at, h.now + 35);   // 14 bytes in and 13 out, less the overlap
+}
+
+// The servers take the model's time in microseconds.
+class MicrosecondSink : public TimedSink {
+ public:
+  void SendAt(const uint8_t* data, size_t count, uint64_t atUs) override {
+    for (size_t i = 0; i < count; ++i) bytes.push_back(TimedByte{atUs, data[i]});
+  }
+  std::vector<TimedByte> bytes;
+};
+
+TEST(Timing, MicrosecondTimesDoNotDrift) {
+  ModelOptions options;
+  options.baudRate = 115200;  // 86.8 us per byte
+  DeviceModel model(options);
+  MicrosecondSink sink;
+  const Bytes frame = RequestFrame(0x21, 0x20, "");
+  const uint64_t t0 = 5'000'000;
+  model.OnHostBytesUs(frame.data(), frame.size(), t0, sink);
+  ASSERT_EQ(sink.bytes.size(), 13u);
+  EXPECT_EQ(sink.bytes.front().at, t0 + 608 + 87);  // 7 bytes in (607.6 us), then one out
+  EXPECT_EQ(sink.bytes.back().at, t0 + 608 + 1129);  // 13 bytes out: 1128.5 us
+}
+
+TEST(Timing, EachPrintedLineKeepsTheDeviceBusy) {
+  ModelOptions options;
+  options.generation = 2;
+  options.lineMs = 30;
+  ModelHarness h(options);
+  const size_t before = h.model.paper().LineCount();
+  ASSERT_EQ(h.Result(0x30, kOpenSale), 0);
+  const uint64_t printed = h.model.paper().LineCount() - before;
+  ASSERT_GT(printed, 0u);
+  h.Advance(printed * 30 - 1);
+  Bytes poll = h.Raw({0x09});
+  ASSERT_EQ(poll.size(), 1u);
+  EXPECT_EQ(poll[0] & 0x01, 0x01) << "still printing";
+  h.Advance(1);
+  poll = h.Raw({0x09});
+  ASSERT_EQ(poll.size(), 1u);
+  EXPECT_EQ(poll[0] & 0x01, 0x00) << "the last line is printed";
 }
 
 }  // namespace

@@ -60,9 +60,16 @@ int main(int argc, char** argv) {
   app.add_option("--country", s.country,
                  "Country version: RO or MD answer the current receipt, daily totals and VAT rates in their own "
                  "layouts; any other value keeps the ordinary layouts");
-  app.add_option("--baud", options.baudRate, "Pace the output at this baud rate (0: as fast as possible)")
+  app.add_option("--baud", options.baudRate,
+                 "Pace both directions at this baud rate, 10 bit times per byte, to the microsecond: a request "
+                 "reaches the device a byte time per byte after it was written, and an answer leaves at that "
+                 "rate (0: at once)")
       ->capture_default_str();
   app.add_option("--processing-ms", options.processingMs, "Time the device takes for each command")
+      ->capture_default_str();
+  app.add_option("--line-ms", options.lineMs,
+                 "Printing time per printed line: after a command that printed lines the device answers busy "
+                 "for that many times this long")
       ->capture_default_str();
   app.add_option("--report-busy-ms", options.reportBusyMs,
                  "Time the device stays busy printing after a report, duplicate or diagnostic page")
