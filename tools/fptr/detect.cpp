@@ -90,7 +90,7 @@ CLI::App* AddDetectCommand(CLI::App& app, DetectOptions* options) {
       "Without --all or --port nothing is written to any port: the ports are only opened and closed again. "
       "Asking a port writes the detecting enquiry at each of " + RatesText() +
       " until a device answers (a TCP line is asked once), and to a device that answered the read-status and "
-      "identification commands. Ports are asked in parallel; each takes at most 1.5 s per baud rate, and 4 s more "
+      "identification commands. Ports are asked in parallel; each takes at most 1.5 s per baud rate, and 7 s more "
       "once a device answered. Exit status 0 when a device was found (or the list printed), 1 when none answered.");
   return detect;
 }
