@@ -58,6 +58,7 @@ bool Answers(IUnknown* object, REFIID iid) {
 }
 
 constexpr LONG kIdle = 2;  // OPOS_S_IDLE: the State of a new object
+constexpr LONG kCheckHealthText = 1000001;  // PIDX_CheckHealthText
 
 using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
@@ -95,6 +96,30 @@ void RunInterfaces(const CLSID& clsid) {
   LONG state = 0;
   hr = dual->GetPropertyNumber(pidx::State, &state);
   Check(hr == S_OK && state == kIdle, "GetPropertyNumber through the function table", std::to_string(state));
+  {
+    // A CY and BSTR method and an [in, out] pair through the function table: on an object
+    // that is not open each answers with a result of its own and hands its strings back.
+    BSTR description = SysAllocString(L"Milk");
+    BSTR unit = SysAllocString(L"");
+    CY price{};
+    price.int64 = 24000;
+    CY zero{};
+    LONG rc = -1;
+    hr = dual->PrintRecItem(description, price, 1000, 2, zero, unit, &rc);
+    Check(hr == S_OK && rc != -1, "PrintRecItem through the function table", std::to_string(rc));
+    SysFreeString(description);
+    SysFreeString(unit);
+    LONG data = 9;
+    BSTR text = SysAllocString(L"Port");
+    rc = -1;
+    hr = dual->DirectIO(9, &data, &text, &rc);
+    Check(hr == S_OK && rc != -1 && text != nullptr, "DirectIO through the function table gives its string back");
+    SysFreeString(text);
+    BSTR value = nullptr;
+    hr = dual->GetPropertyString(kCheckHealthText, &value);
+    Check(hr == S_OK && value != nullptr, "GetPropertyString through the function table: a new BSTR");
+    SysFreeString(value);
+  }
 
   // The connection point: accepts and releases sinks, never calls them.
   IConnectionPoint* point = nullptr;
