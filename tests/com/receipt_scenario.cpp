@@ -2,7 +2,6 @@
 // claim, enable, a sales receipt with an asynchronous item, a paper-out while the receipt is
 // open (StatusUpdate from the monitor, an asynchronous item that fails with an Error event),
 // the paper back, payment, an X report, GetData, DirectIO, release and close.
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,9 +14,9 @@ namespace client {
 namespace {
 
 constexpr LONG kOposSuccess = 0;
-constexpr LONG kOposIllegal = 106;
 constexpr LONG kHealthInteractive = 3;     // OPOS_CH_INTERACTIVE
 constexpr LONG kCheckHealthText = 1000001;  // PIDX_CheckHealthText
+constexpr LONG kOposNoExist = 109;
 constexpr LONG kOposExtended = 114;
 constexpr LONG kRecEmpty = 203;              // OPOS_EFPTR_REC_EMPTY
 constexpr LONG kStatusRecEmpty = 24;         // FPTR_SUE_REC_EMPTY
@@ -174,19 +173,19 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
     Args a;
     a.I4(kDirectIoExtended).I4Ref(kRegistryRead).StrRef(L"Port");
     CallResult r = Call(so, dispid::DirectIO, a);
-    if (r.hr == S_OK && r.rc == kOposIllegal && a.RefStr(2) == L"Port" && a.RefI4(1) == kRegistryRead) {
-      // A build whose DirectIO command set refuses every command: the call still came
-      // through with both references intact.
-      std::printf("skip DirectIO registry read: this build's DirectIO refuses every command\n");
-    } else {
-      Check(Succeeds(r) && a.RefStr(2) == L"COM5" && a.RefI4(1) == 0, "DirectIO reads the Port value: COM5",
-            Show(r) + " \"" + Narrow(a.RefStr(2)) + "\" " + std::to_string(a.RefI4(1)));
-      Args b;
-      b.I4(kDirectIoExtended).I4Ref(kRegistryRead).StrRef(L"StatusPingPeriod");
-      r = Call(so, dispid::DirectIO, b);
-      Check(Succeeds(r) && b.RefI4(1) == 100 && b.RefStr(2) == L"100", "DirectIO reads a DWORD value",
-            Show(r) + " " + std::to_string(b.RefI4(1)));
-    }
+    Check(Succeeds(r) && a.RefStr(2) == L"COM5" && a.RefI4(1) == 0, "DirectIO reads the Port value: COM5",
+          Show(r) + " \"" + Narrow(a.RefStr(2)) + "\" " + std::to_string(a.RefI4(1)));
+    Args b;
+    b.I4(kDirectIoExtended).I4Ref(kRegistryRead).StrRef(L"StatusPingPeriod");
+    r = Call(so, dispid::DirectIO, b);
+    Check(Succeeds(r) && b.RefI4(1) == 100 && b.RefStr(2) == L"100", "DirectIO reads a DWORD value",
+          Show(r) + " " + std::to_string(b.RefI4(1)));
+    Args c;
+    c.I4(kDirectIoExtended).I4Ref(kRegistryRead).StrRef(L"NoSuchValue");
+    r = Call(so, dispid::DirectIO, c);
+    Check(r.hr == S_OK && r.rc == kOposNoExist && c.RefStr(2) == L"No Registry key.",
+          "DirectIO of a value the key does not have: 109, \"No Registry key.\"",
+          Show(r) + " \"" + Narrow(c.RefStr(2)) + "\"");
   }
 
   {
