@@ -20,18 +20,18 @@ struct AddressCase {
   const char* service;
 };
 
-class TcpAddress : public ::testing::TestWithParam<AddressCase> {};
+class TcpAddressText : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(TcpAddress, Parses) {
+TEST_P(TcpAddressText, Parses) {
   const AddressCase& c = GetParam();
-  TcpLine::Address address;
-  ASSERT_EQ(TcpLine::ParseAddress(c.path, &address), c.valid) << c.path;
+  fptr::TcpAddress address;
+  ASSERT_EQ(ParseTcpAddress(c.path, &address), c.valid) << c.path;
   if (!c.valid) return;
   EXPECT_EQ(address.host, c.host);
   EXPECT_EQ(address.service, c.service);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TcpAddress,
+INSTANTIATE_TEST_SUITE_P(Cases, TcpAddressText,
                          ::testing::Values(AddressCase{"ipv4", "tcp://192.168.1.20:4001", true, "192.168.1.20", "4001"},
                                            AddressCase{"name", "tcp://printer-1.shop:9100", true, "printer-1.shop", "9100"},
                                            AddressCase{"ipv6", "tcp://[fe80::1]:23", true, "fe80::1", "23"},

@@ -7,12 +7,11 @@
 
 #include "detect_probe.h"
 #include "platform/platform.h"
+#include "platform/tcp_address.h"
 
 namespace fptr::tool {
 
 namespace {
-
-bool IsTcp(const std::string& port) { return port.size() > 6 && (port.rfind("tcp://", 0) == 0 || port.rfind("TCP://", 0) == 0); }
 
 struct PortReport {
   std::string port;
@@ -26,7 +25,7 @@ struct PortReport {
 PortReport AskPort(const std::string& port) {
   PortReport report;
   report.port = port;
-  if (!IsTcp(port)) {
+  if (!IsTcpPath(port)) {
     const OpenCheck check = CheckCanOpen(port);
     if (!check.canOpen) {
       report.openError = check.reason;
@@ -35,7 +34,7 @@ PortReport AskPort(const std::string& port) {
   }
   Platform& platform = DefaultPlatform();
   const std::vector<uint32_t> tcpRate{DetectBaudRates().front()};
-  for (uint32_t rate : IsTcp(port) ? tcpRate : DetectBaudRates()) {
+  for (uint32_t rate : IsTcpPath(port) ? tcpRate : DetectBaudRates()) {
     const ProbeResult result = ProbePort(platform, port, rate);
     if (!result.opened) {
       report.openError = result.openError;
@@ -123,7 +122,7 @@ int RunDetect(const DetectOptions& options, std::ostream& out, std::ostream& err
     } else if (!r.openError.empty()) {
       report << r.port << ": cannot be opened: " << r.openError << "\n";
     } else {
-      report << r.port << ": no fiscal printer answered" << (IsTcp(r.port) ? "" : " at " + RatesText()) << "\n";
+      report << r.port << ": no fiscal printer answered" << (IsTcpPath(r.port) ? "" : " at " + RatesText()) << "\n";
     }
   }
   if (!options.reg.empty() && !found.empty()) {

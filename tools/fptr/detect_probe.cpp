@@ -16,6 +16,7 @@
 #include "device/frame_codec.h"
 #include "device/readout_commands.h"
 #include "device/vorn_fp.h"
+#include "platform/tcp_address.h"
 
 namespace fptr::tool {
 
@@ -59,8 +60,6 @@ class DeadlinePort final : public SerialPort {
   Clock& clock_;
   uint64_t deadlineMs_ = 0;
 };
-
-bool IsTcp(const std::string& port) { return port.rfind("tcp://", 0) == 0 || port.rfind("TCP://", 0) == 0; }
 
 std::string GroupOf(const std::string& path) {
   struct stat st{};
@@ -144,7 +143,7 @@ ProbeResult ProbePort(Platform& platform, const std::string& port, uint32_t baud
   fp.serial().SetDevicePath(port);
   if (!fp.serial().Open(baudRate, 1)) {
     const SerialPort::OpenError error = fp.serial().lastOpenError();
-    result.openError = error == SerialPort::OpenError::kNotFound ? (IsTcp(port) ? "cannot be reached" : "does not exist")
+    result.openError = error == SerialPort::OpenError::kNotFound ? (IsTcpPath(port) ? "cannot be reached" : "does not exist")
                                                                  : "cannot be opened now (busy or refused)";
     return result;
   }
@@ -164,7 +163,7 @@ ProbeResult ProbePort(Platform& platform, const std::string& port, uint32_t baud
   }
   result.found = true;
   result.device.port = port;
-  result.device.baudRate = IsTcp(port) ? 0 : baudRate;
+  result.device.baudRate = IsTcpPath(port) ? 0 : baudRate;
   result.device.generation = fp.generation() == 1 ? 2 : 1;
   if (fp.Readout(cmd::kReadPrinterNumber, CommandData(), answer, &length) == kResultOk)
     ParsePrinterNumber(answer, length, &result.device.identification);

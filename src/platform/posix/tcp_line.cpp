@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 
 #include "platform/posix/monotonic_wait.h"
 
@@ -21,9 +20,6 @@ using posix::RemainingMs;
 using posix::SleepUntil;
 
 namespace {
-
-constexpr char kScheme[] = "tcp://";
-constexpr size_t kSchemeLength = sizeof kScheme - 1;
 
 // Keep-alive: a silent peer is asked after 10 s and given up after three unanswered probes
 // 5 s apart; bytes the peer does not acknowledge within 20 s drop the connection too.
@@ -67,40 +63,6 @@ int ConnectOne(const addrinfo& a, uint64_t deadlineMs) {
 
 }  // namespace
 
-bool TcpLine::IsTcpPath(const std::string& path) {
-  if (path.size() < kSchemeLength) return false;
-  for (size_t i = 0; i < kSchemeLength; ++i) {
-    const char c = path[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return false;
-  }
-  return true;
-}
-
-bool TcpLine::ParseAddress(const std::string& path, Address* address) {
-  if (!IsTcpPath(path)) return false;
-  const std::string rest = path.substr(kSchemeLength);
-  std::string host;
-  std::string service;
-  if (!rest.empty() && rest[0] == '[') {
-    const size_t close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return false;
-    host = rest.substr(1, close - 1);
-    service = rest.substr(close + 2);
-  } else {
-    const size_t colon = rest.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = rest.substr(0, colon);
-    service = rest.substr(colon + 1);
-    if (host.find(':') != std::string::npos) return false;  // an IPv6 address needs its brackets
-  }
-  if (host.empty() || service.empty() || service.size() > 5) return false;
-  unsigned number = 0;
-  const auto [end, ec] = std::from_chars(service.data(), service.data() + service.size(), number);
-  if (ec != std::errc() || end != service.data() + service.size() || number == 0 || number > 65535) return false;
-  if (address) *address = Address{host, service};
-  return true;
-}
-
 TcpLine::~TcpLine() { Close(); }
 
 bool TcpLine::Connect() {
@@ -127,7 +89,7 @@ bool TcpLine::Open(const std::string& path, uint32_t /*baudRate: set on the devi
   Close();
   connections_ = 0;
   retryAtMs_ = 0;
-  if (!ParseAddress(path, &address_) || !Connect()) {
+  if (!ParseTcpAddress(path, &address_) || !Connect()) {
     *error = OpenError::kNotFound;
     return false;
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/serial_port.h"
+#include "platform/tcp_address.h"
 
 namespace fptr {
 
@@ -23,15 +24,6 @@ class TcpLine final : public SerialPort {
   // After a reconnect failed, writes fail at once for this long instead of trying again,
   // so a command's enquiry attempts do not each wait for a connection.
   static constexpr uint32_t kReconnectPauseMs = 1000;
-
-  struct Address {
-    std::string host;     // without brackets
-    std::string service;  // the port number as text
-  };
-  // Splits tcp://HOST:PORT; false when the text is no such address (PORT 1 to 65535).
-  static bool ParseAddress(const std::string& path, Address* address);
-  // The path names a TCP line (it starts with tcp://, in any letter case).
-  static bool IsTcpPath(const std::string& path);
 
   TcpLine() = default;
   ~TcpLine() override;
@@ -60,7 +52,7 @@ class TcpLine final : public SerialPort {
   void Drop();
   void DropIfPeerGone();
 
-  Address address_;
+  TcpAddress address_;
   std::atomic<bool> open_{false};
   int fd_ = -1;
   int connections_ = 0;
