@@ -16,7 +16,7 @@ namespace client {
 void RunInterfaces(const CLSID& clsid);
 void RunRegistrar();
 void RunUserInterface();
-void RunPlatform(unsigned comPort);
+void RunPlatform(unsigned comPort, const std::string& tcpPath);
 void RunMethodTable(IDispatch* so);
 void RunArgumentConversion(IDispatch* so);
 void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::wstring& controlFifo);
@@ -25,7 +25,7 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
 int wmain(int argc, wchar_t** argv) {
   using namespace client;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: com_client interfaces|registrar|ui|platform PORT|methods|receipt DEVICE FIFO\n");
+    std::fprintf(stderr, "usage: com_client interfaces|registrar|ui|platform PORT [tcp://HOST:PORT]|methods|receipt DEVICE FIFO\n");
     return 100;
   }
   const std::wstring what = argv[1];
@@ -37,8 +37,12 @@ int wmain(int argc, wchar_t** argv) {
     RunUserInterface();
     return Failures();
   }
-  if (what == L"platform" && argc == 3) {
-    RunPlatform(static_cast<unsigned>(_wtoi(argv[2])));
+  if (what == L"platform" && (argc == 3 || argc == 4)) {
+    std::string tcpPath;
+    if (argc == 4) {
+      for (const wchar_t* c = argv[3]; *c; ++c) tcpPath += static_cast<char>(*c);  // an ASCII address
+    }
+    RunPlatform(static_cast<unsigned>(_wtoi(argv[2])), tcpPath);
     return Failures();
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

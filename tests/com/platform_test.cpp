@@ -1,9 +1,12 @@
 // The Win32 platform seams on their own: the registry store, the code pages, the named
-// marker and the serial port (against fptr-sim on the given COM port).
+// marker, the serial port (against fptr-sim on the given COM port) and the TCP line (against
+// fptr-sim listening on the loopback interface).
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "client_support.h"
+#include "platform/platform.h"
 #include "platform/win32/win32_code_page.h"
 #include "platform/win32/win32_config_store.h"
 #include "platform/win32/win32_serial_port.h"
@@ -87,7 +90,30 @@ void RunMarker() {
 
 }  // namespace
 
-void RunPlatform(unsigned comPort) {
+// The host's port factory: a tcp:// path is a TCP line that behaves as the serial port does.
+void RunTcpLine(const std::string& tcpPath) {
+  using fptr::SerialPort;
+  fptr::Platform& platform = fptr::DefaultPlatform();
+  Check(platform.namedPortPath && platform.namedPortPath(tcpPath) == tcpPath && platform.namedPortPath("COM3").empty(),
+        "a tcp:// Port names a line of its own; COM3 does not");
+  std::unique_ptr<SerialPort> line = platform.makeSerialPort();
+  SerialPort::OpenError error = SerialPort::OpenError::kNone;
+  Check(!line->Open("tcp://127.0.0.1:1", 9600, &error) && error == SerialPort::OpenError::kNotFound && !line->IsOpen(),
+        "an address nobody listens on: not found");
+  if (!Check(line->Open(tcpPath, 9600, &error), "the simulator's TCP port opens", tcpPath)) return;
+  const uint8_t enquiry[2] = {0x03, 0x04};
+  Check(line->Write(enquiry, sizeof(enquiry)), "a write on the TCP line");
+  Check(line->WaitReadable(3000), "the answer is readable within the time-out");
+  uint8_t answer[8] = {};
+  const size_t got = line->Read(answer, sizeof(answer));
+  Check(got == 1 && answer[0] == 0x04, "the device's echo 0x04 over TCP", std::to_string(got));
+  Check(line->QueuedBytes() == 0 && line->Read(answer, sizeof(answer)) == 0, "nothing more: a read does not wait");
+  Check(!line->WaitReadable(50), "no byte within a short wait");
+  line->Close();
+  Check(!line->IsOpen() && line->QueuedBytes() == -1 && !line->Write(enquiry, 2), "closed: no queue, no write");
+}
+
+void RunPlatform(unsigned comPort, const std::string& tcpPath) {
   RunConfigStore();
   RunCodePages();
   RunMarker();
@@ -124,6 +150,7 @@ void RunPlatform(unsigned comPort) {
   Check(!port.WaitReadable(50), "no byte within a short wait");
   port.Close();
   Check(!port.IsOpen() && port.QueuedBytes() == -1 && !port.Write(enquiry, 2), "closed: no queue, no write");
+  if (!tcpPath.empty()) RunTcpLine(tcpPath);
 }
 
 }  // namespace client

@@ -37,7 +37,7 @@ imports=$(i686-w64-mingw32-objdump -p "$dll_unix" | sed -n 's/^\s*DLL Name: //p'
 unexpected=""
 for d in $imports; do
   case $d in
-    kernel32.dll|user32.dll|advapi32.dll|shlwapi.dll|ole32.dll|oleaut32.dll|comctl32.dll|msvcrt.dll) ;;
+    kernel32.dll|user32.dll|advapi32.dll|shlwapi.dll|ole32.dll|oleaut32.dll|comctl32.dll|msvcrt.dll|ws2_32.dll) ;;
     *) unexpected+=" $d" ;;
   esac
 done
@@ -107,7 +107,7 @@ client "interfaces, connection point, class object, exports" interfaces
 client "every method through IDispatch by name and DISPID, argument conversion" methods
 
 # ---- the receipt against fptr-sim on COM5 -------------------------------------------------
-"$sim" --link "$work/ttySIM" --paper "$work/paper.txt" --control "$work/control" 2>"$work/sim.log" &
+"$sim" --link "$work/ttySIM" --listen 127.0.0.1:0 --paper "$work/paper.txt" --control "$work/control" 2>"$work/sim.log" &
 sim_pid=$!
 for _ in $(seq 100); do grep -q "ready" "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
 grep -q "ready" "$work/sim.log" || { cat "$work/sim.log"; fail "fptr-sim ready"; }
@@ -116,7 +116,8 @@ device_key='HKLM\SOFTWARE\OLEforRetail\ServiceOPOS\FiscalPrinter'
 wine reg add "$device_key\SIM" /v Port /t REG_SZ /d COM5 /f >/dev/null
 wine reg add "$device_key\SIM" /v StatusPingPeriod /t REG_DWORD /d 100 /f >/dev/null
 wine reg add "$device_key\SIM" /v CodePage /t REG_DWORD /d 1251 /f >/dev/null
-client "the Win32 seams: registry, code pages, named mutex, serial port on COM5" platform 5
+sim_tcp=$(grep -o 'tcp://[0-9.:]*' "$work/sim.log" | head -1)
+client "the Win32 seams: registry, code pages, named mutex, serial port on COM5, TCP line" platform 5 "$sim_tcp"
 client "a sales receipt, events, X report, GetData and DirectIO through IDispatch" receipt SIM "$(winpath "$work/control")"
 grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "paper roll: the item Milk"
 
