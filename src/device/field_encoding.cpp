@@ -16,21 +16,28 @@ std::string EncodeAmount(double value) { return EncodeNumber(value, 2, 9999999.9
 
 std::string EncodeQuantity(double value) { return EncodeNumber(value, 3, 999999.999); }
 
+std::string TextFieldContent(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = TextFieldChar(c);
+  return out;
+}
+
 std::string EncodeText(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
+  std::string out = TextFieldContent(text.substr(0, width));
   out.resize(width, ' ');
   return out;
 }
 
 std::string EncodeLeft(std::string_view text, size_t width) {
-  std::string out(text);
+  std::string out = TextFieldContent(text);
   if (out.size() < width) out.resize(width, ' ');
   return out;
 }
 
 std::string EncodeRight(std::string_view text, size_t width) {
-  if (text.size() >= width) return std::string(text);
-  return std::string(width - text.size(), ' ') + std::string(text);
+  std::string out = TextFieldContent(text);
+  if (out.size() < width) out.insert(0, width - out.size(), ' ');
+  return out;
 }
 
 std::string EncodePercentAdjustment(double value) { return FormatText(",%06.2f%%", value); }

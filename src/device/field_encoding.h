@@ -32,6 +32,12 @@ constexpr bool IsOperatorNumber(uint32_t operatorNumber) { return operatorNumber
 std::string EncodeAmount(double value);
 // Quantity: the same with three decimals (2.5 -> "000002.500"); above 999999.999 "%.0lf".
 std::string EncodeQuantity(double value);
+// The content of a text field: every byte below 0x20 becomes a space. Texts come from the
+// application, and such a byte inside a frame's data is read by the device as structure
+// (0x0A ends a frame, 0x02 starts one); a space keeps the field's width and the positions of
+// the fields after it. Every text encoding below applies it.
+std::string TextFieldContent(std::string_view text);
+constexpr char TextFieldChar(char c) { return static_cast<unsigned char>(c) < 0x20 ? ' ' : c; }
 // Text of width N: truncated to N characters, then left-justified and space-padded to N.
 std::string EncodeText(std::string_view text, size_t width);
 // Text left-justified and space-padded to at least width characters; longer text stays whole
@@ -61,6 +67,9 @@ class FieldWriter {
     return *this;
   }
   FieldWriter& Char(char c) { return Raw(std::string_view(&c, 1)); }
+  // A text field of no fixed width, and a one-character text field (TextFieldContent).
+  FieldWriter& FreeText(std::string_view text) { return Raw(TextFieldContent(text)); }
+  FieldWriter& TextChar(char c) { return Char(TextFieldChar(c)); }
   FieldWriter& Sep() { return Char(';'); }
   FieldWriter& Amount(double value) { return Raw(EncodeAmount(value)); }
   FieldWriter& Quantity(double value) { return Raw(EncodeQuantity(value)); }

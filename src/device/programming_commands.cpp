@@ -16,9 +16,7 @@ constexpr size_t kAccessCodeWidth = 6;
 
 // The two unit-code characters; a missing character is a space.
 std::string UnitCodeField(std::string_view unitCode) {
-  std::string field(unitCode.substr(0, 2));
-  field.resize(2, ' ');
-  return field;
+  return EncodeText(unitCode, 2);
 }
 
 }  // namespace
@@ -32,7 +30,7 @@ int32_t BuildSetDateTime(uint32_t day, uint32_t month, uint32_t year, uint32_t h
 
 int32_t BuildProgramLine(uint32_t lineIndex, std::string_view text, CommandData* out) {
   if (lineIndex > 0xFFu - 0x30u) return kResultBadInput;  // the index travels as one character
-  FieldWriter(out).Char(static_cast<char>(0x30 + lineIndex)).Sep().Raw(text);
+  FieldWriter(out).Char(static_cast<char>(0x30 + lineIndex)).Sep().FreeText(text);
   return kResultOk;
 }
 

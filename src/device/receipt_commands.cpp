@@ -41,7 +41,7 @@ void AppendItemLine(FieldWriter& w, std::string_view text, char second, double p
 // The document form's tail: D5 right-justified to 8, then ";" and the note when there is one.
 void AppendDocumentTail(FieldWriter& w, const DocumentReceiptOpening& o) {
   w.Right(std::string_view(o.d5).substr(0, 8), 8);
-  if (!o.note.empty()) w.Sep().Raw(std::string_view(o.note).substr(0, kNoteWidth));
+  if (!o.note.empty()) w.Sep().FreeText(std::string_view(o.note).substr(0, kNoteWidth));
 }
 
 void AppendClientTexts(FieldWriter& w, const std::string& c26, const std::string& c16, const std::string& c13a,
@@ -76,7 +76,7 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const SalesReceiptOpen
       if (!o.clientCode->empty() && (*o.clientCode)[0] == ' ') w.Text("", 13);
       else w.Left(*o.clientCode, 13);
     }
-    if (!o.note.empty()) w.Char(clientGiven ? ';' : '$').Raw(o.note);
+    if (!o.note.empty()) w.Char(clientGiven ? ';' : '$').FreeText(o.note);
   }
   return kResultOk;
 }
@@ -95,7 +95,7 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const InvoiceReceiptOp
     AppendClientTexts(w, o.client26, o.client16, o.client13a, o.client13b, o.client30);
     w.Sep().Signed(o.clientNumber);
   }
-  if (!o.note.empty()) w.Char('$').Raw(std::string_view(o.note).substr(0, kNoteWidth));
+  if (!o.note.empty()) w.Char('$').FreeText(std::string_view(o.note).substr(0, kNoteWidth));
   return kResultOk;
 }
 
@@ -106,8 +106,8 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const DocumentReceiptO
   FieldWriter w(out);
   w.Signed(o.operatorNumber).Sep().Password(o.password, ctx.passwordWidth).Sep();
   if (o.d4.empty()) {
-    w.Signed(o.detailed ? 1 : 0).Sep().Signed(o.printVat ? 1 : 0).Sep().Char(mode).Sep().Char(o.d1).Sep();
-    w.Left(o.d2, 6).Sep().Raw(o.d3).Sep();
+    w.Signed(o.detailed ? 1 : 0).Sep().Signed(o.printVat ? 1 : 0).Sep().Char(mode).Sep().TextChar(o.d1).Sep();
+    w.Left(o.d2, 6).Sep().FreeText(o.d3).Sep();
   } else {
     w.Raw("0;0;").Char(static_cast<char>(mode + 1)).Sep();
     if (!o.clientCode.empty()) {
@@ -117,7 +117,7 @@ int32_t BuildOpenFiscalReceipt(const CommandContext& ctx, const DocumentReceiptO
       AppendClientTexts(w, o.client26, o.client16, o.client13a, o.client13b, o.client30);
       w.Sep().Signed(o.clientNumber);
     }
-    w.Sep().Char(o.d1).Sep().Right(o.d4, 10).Sep().Raw(o.d3).Sep().Left(o.d2, 6).Sep();
+    w.Sep().TextChar(o.d1).Sep().Right(o.d4, 10).Sep().FreeText(o.d3).Sep().Left(o.d2, 6).Sep();
   }
   AppendDocumentTail(w, o);
   return kResultOk;
@@ -129,7 +129,7 @@ int32_t BuildSellItem(std::string_view text, int32_t taxGroup, bool adjustmentIs
   FieldWriter w(out);
   AppendItemLine(w, text, EncodeTaxGroup(taxGroup), price, quantity);
   AppendAdjustment(w, adjustmentIsAmount, adjustment);
-  if (text.size() > kItemTextWidth) w.Char('#').Raw(text.substr(kItemTextWidth, kItemContinuation));
+  if (text.size() > kItemTextWidth) w.Char('#').FreeText(text.substr(kItemTextWidth, kItemContinuation));
   return kResultOk;
 }
 
