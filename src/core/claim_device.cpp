@@ -30,6 +30,22 @@ bool TimedOut(Clock& clock, uint64_t startMs, int32_t timeoutMs) {
   return timeoutMs >= 0 && clock.NowMs() - startMs > static_cast<uint64_t>(timeoutMs);
 }
 
+// For the length of a claim with a Timeout, a device that keeps answering "wait" is waited
+// for only until the Timeout has passed; the link's own limit applies again afterwards.
+class ClaimWaitLimit {
+ public:
+  ClaimWaitLimit(CVornFP& fp, uint64_t startMs, int32_t timeoutMs) : fp_(fp) {
+    if (timeoutMs >= 0) fp_.SetWaitDeadline(startMs + static_cast<uint64_t>(timeoutMs));
+  }
+  ~ClaimWaitLimit() { Lift(); }
+  ClaimWaitLimit(const ClaimWaitLimit&) = delete;
+  ClaimWaitLimit& operator=(const ClaimWaitLimit&) = delete;
+  void Lift() { fp_.ClearWaitDeadline(); }
+
+ private:
+  CVornFP& fp_;
+};
+
 // Names 1 to 5 joined with ","; a trailing empty fifth name loses its comma; the sixth and
 // seventh names follow only when both are present.
 std::string PredefinedPaymentLinesFrom(const PaymentNames& names) {
@@ -55,6 +71,7 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   }
   Clock& clock = *platform_.clock;
   const uint64_t start = clock.NowMs();
+  ClaimWaitLimit waitLimit(fp, start, Timeout);
 
   // Open the port. The line is taken while it opens, so that a monitor of an earlier claim
   // that is still finishing a command never sees the port change under it.
@@ -107,7 +124,12 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   int32_t result = ReadStatusBytes(&status1, &status2);
   if (result != kResultOk) {
     ClosePort();
-    ReportDeviceResult(pRC, result);
+    if (result == kResultBusy && Timeout >= 0 && clock.NowMs() - start >= static_cast<uint64_t>(Timeout)) {
+      // Still answering "wait" when the Timeout ran out: a device that does not answer.
+      ReportError(pRC, OPOS_E_NOHARDWARE);
+    } else {
+      ReportDeviceResult(pRC, result);
+    }
     return 0;
   }
   SetPropertyNumber(PIDXFptr_DayOpened, (status1 & kStatus1FiscalDayOpen) ? 1 : 0);
@@ -158,6 +180,7 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
 
   if (PropertyNumber(PIDXFptr_FiscalReceiptType) == 0) SetPropertyNumber(PIDXFptr_FiscalReceiptType, FPTR_RT_SALES);
 
+  waitLimit.Lift();  // the monitor's commands have the link's own limit
   StartStatusMonitor();
 
   NumberEntry(PIDX_Claimed)->store(1);

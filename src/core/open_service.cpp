@@ -61,11 +61,11 @@ std::string DeviceText(const std::u16string& text) {
 int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const std::u16string& DeviceName,
                                         ControlObject* pDispatch, int32_t* pRC) {
   (void)DeviceClass;
-  // 1. The control object's dispatch is borrowed; the device name names the key.
+  // The control object's dispatch is borrowed, not referenced; the device name names the key.
   controlObject.store(pDispatch);
   deviceNameText_ = DeviceName.substr(0, kMaxDeviceNameLength);
 
-  // 2. Serial speed.
+  // The line speed; one the service object does not drive refuses the open as a bad configuration.
   auto baud = static_cast<uint32_t>(ReadRegistryDword(u"BaudRate", 9600));
   if (!AcceptedBaudRate(baud)) {
     OpenResult = kOpenConfig;
@@ -74,7 +74,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   }
   BaudRate = baud;
 
-  // 3 to 6. Values used later by the receipt flow and the status monitor.
+  // Values the receipt flow, the status monitor and the VAT readouts use later.
   IncludeOperatorReport = ReadRegistryDword(u"IncludeOperatorReport", 0);
   StatusPingPeriod = ReadRegistryDword(u"StatusPingPeriod", StatusPingPeriod.load());
   int32_t deferred = ReadRegistryDword(u"DeferredPrint", 0);
@@ -83,8 +83,12 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   documentData.deferredPrintOne = DeferredPrintOne;  // the modes DirectIO 13 changes later
   documentData.deferredPrintTwo = DeferredPrintTwo;
   SetPropertyNumber(PIDXFptr_NumVatRates, std::clamp(ReadRegistryDword(u"NumVatRates", 4), 0, 8));
+  // How long a command waits for a device that keeps answering "wait" (0: no limit, since a
+  // printer printing a long report answers "wait" for as long as it prints; a value that
+  // reads as negative takes that default too).
+  fp.SetBusyTimeoutMs(static_cast<uint32_t>(std::max(ReadRegistryDword(u"BusyTimeout", 0), 0)));
 
-  // 7 to 9. Country and the rules that follow from it.
+  // The country ("BG" when absent) and the currency, country code and line counts it implies.
   if (!ReadRegistryString(u"Country", 6, &Country) || Country.empty()) Country = u"BG";
   SetCountryLayout();  // "RO" and "MD" answers are read with their layouts from the claim on
   SetPropertyNumber(PIDXFptr_NumHeaderLines, 7);
@@ -102,7 +106,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     if (IsCountry(u"RO") || IsCountry(u"MD")) SetPropertyNumber(PIDXFptr_CountryCode, 256);  // FPTR_CC_ROMANIA
   }
 
-  // 10 to 12. Operation log, item code prefix, reserved word.
+  // Operation log, item code prefix ("##" by default for "BA") and the reserved word.
   ReadRegistryString(u"OpLogFile", 520, &opLogPath);
   if (!ReadRegistryString(u"ItemCodePrefix", 20, &ItemCodePrefix) && IsCountry(u"BA")) ItemCodePrefix = u"##";
   std::u16string text;
@@ -111,12 +115,12 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     SetPropertyString(PIDXFptr_ReservedWord, text);
   }
 
-  // 13. I/O log of the protocol layer, in the code page in force so far.
+  // The protocol layer's I/O log, its path in the code page in force so far.
   if (ReadRegistryString(u"I/O Log", 512, &text)) {
     fp.SetIoLogPath(DeviceText(text));
   }
 
-  // 14. The port: COMn, or a line the platform names by itself (a device path, a TCP address).
+  // The port: COMn, or a line the platform names by itself (a device path, a TCP address).
   PortNumber = 1;
   if (!ReadRegistryString(u"Port", 512, &text)) {
     OpenResult = kOpenNoPort;
@@ -126,7 +130,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   PortNumber = PortNumberOf(text);
   fp.serial().SetDevicePath(platform_.namedPortPath ? platform_.namedPortPath(Utf8FromWide(text)) : std::string());
 
-  // 15. Probe: the port must exist; busy or unusable ports are the claim's business.
+  // The port must exist; a busy or unusable port is the claim's business, not the open's.
   if (platform_.makeSerialPort) {
     std::string path = fp.serial().devicePath();
     if (path.empty() && platform_.comPortPath) path = platform_.comPortPath(PortNumber);
@@ -141,12 +145,12 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     }
   }
 
-  // 16. The named marker, held until Close; nothing waits on it. A marker still held from
+  // The named marker, held until Close; nothing waits on it. A marker still held from
   // an earlier OpenService is given back first.
   ReleasePortMarker();
   if (platform_.marker) portMarker = platform_.marker->Create(kPortMarkerName);
 
-  // 17 to 20. Line widths.
+  // Line widths: free text, the printer's columns and the item description derived from them.
   int32_t messageLength = ReadRegistryDword(u"MessageLength", 34);
   SetPropertyNumber(PIDXFptr_MessageLength, messageLength);
   fp.SetMessageLength(messageLength);
@@ -166,7 +170,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   fp.SetMemoryReadKey(ReadRegistryString(u"MemoryReadKey", 512, &text) ? DeviceText(text) : kDefaultMemoryReadKey);
   fp.SetVatAccessCode(ReadRegistryString(u"VatAccessCode", 512, &text) ? DeviceText(text) : kDefaultVatAccessCode);
 
-  // 21, 22. Capabilities.
+  // Capabilities the configuration may switch off (or, for some, on).
   if (ReadRegistryDword(u"CapTrainingMode", 1) == 0) SetPropertyNumber(PIDXFptr_CapTrainingMode, 0);
   static const struct {
     const char16_t* name;
@@ -185,15 +189,15 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   };
   for (const auto& cap : kCapabilities) SetPropertyNumber(cap.pidx, ReadRegistryDword(cap.name, cap.byDefault));
 
-  // 23, 24. Message type and the process-wide device code page.
+  // Message type and the device code page, which is one value for the whole process.
   SetPropertyNumber(PIDXFptr_MessageType, 24);
   DeviceCodePage = static_cast<uint32_t>(ReadRegistryDword(u"CodePage", static_cast<int32_t>(DeviceCodePage.load())));
 
-  // 25. PC item and client indexes.
+  // The PC item and client indexes, built now so that the receipt methods only look up.
   BuildItemIndex(-1);
   BuildClientIndex();
 
-  // 26, 27.
+  // Power notification is on except for "BA" devices, which do not report power.
   SetPropertyNumber(PIDX_PowerNotify, IsCountry(u"BA") ? 0 : 1);  // OPOS_PN_ENABLED
   ReportSuccess(pRC);
   return 0;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,9 @@ class CVornFP {
   // Locks, sends, receives the data answer into buffer (249 bytes) and unlocks.
   int32_t Readout(uint8_t code, const CommandData& data, uint8_t* buffer, int32_t* length);
   // First-generation enquiry (and generation detection while generation is -1); code 4
-  // presence, 5 readiness; attempts of 200 ms each.
+  // presence, 5 readiness; attempts of 200 ms each. A "wait" reply (0x09) counts the attempts
+  // from the first again, for as long as the wait limit allows (SetBusyTimeoutMs,
+  // SetWaitDeadline); past it the enquiry ends with 266.
   int32_t Enquire(uint8_t code, int32_t failResult, int attempts);
   // Second-generation status poll; attempts of up to 600 ms each.
   int32_t PollStatus(int attempts);
@@ -236,6 +239,16 @@ class CVornFP {
   std::string vatAccessCode() const { return vatAccessCode_.Get(); }
   void SetVatAccessCode(std::string code) { vatAccessCode_.Set(std::move(code)); }
 
+  // The limit on a device that keeps answering "wait" to the enquiry: at most ms
+  // milliseconds from its first "wait" (0: no limit, as a printer printing a long report
+  // answers "wait" all along). The wait then ends with 266 and nothing more is sent.
+  void SetBusyTimeoutMs(uint32_t ms) { busyTimeoutMs_.store(ms); }
+  uint32_t busyTimeoutMs() const { return busyTimeoutMs_.load(); }
+  // While set, a "wait" ends at this time of the clock at the latest, whatever BusyTimeout
+  // says (a claim bounds its whole wait by its Timeout); ClearWaitDeadline lifts it.
+  void SetWaitDeadline(uint64_t atMs) { waitDeadline_.store(atMs); }
+  void ClearWaitDeadline() { waitDeadline_.store(kNoDeadline); }
+
   // The wait before a resend (1000 ms); a test seam for runs that must not wait.
   void SetResendDelayMs(uint32_t ms) { resendDelayMs_.store(ms); }
   // The last request frame and the last answer as received. Read them only while no other
@@ -257,6 +270,11 @@ class CVornFP {
   bool WindowOpen(uint64_t startMs, uint64_t windowMs) { return clock().NowMs() - startMs < windowMs; }
   // Reads one byte that is waiting; false when none.
   bool ReadByte(uint8_t* byte);
+  // The enquiry; ownDeadline, when given, is the only limit of its "wait" (WaitUntilReady's
+  // own deadline), otherwise the link's wait limits apply.
+  int32_t Enquire(uint8_t code, int32_t failResult, int attempts, std::optional<uint64_t> ownDeadline);
+  // When a "wait" first seen at nowMs must end under the link's wait limits.
+  uint64_t WaitEndFrom(uint64_t nowMs) const;
   int32_t ReadinessPreamble();
   int32_t ReceiveShortAnswer(uint64_t startMs);
   int32_t ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* length);
@@ -282,6 +300,9 @@ class CVornFP {
   std::atomic<int32_t> messageLength_{34};
   std::atomic<int32_t> passwordWidth_{4};
   std::atomic<uint32_t> resendDelayMs_{1000};
+  static constexpr uint64_t kNoDeadline = UINT64_MAX;
+  std::atomic<uint32_t> busyTimeoutMs_{0};
+  std::atomic<uint64_t> waitDeadline_{kNoDeadline};
   // A text of the configuration, behind a small lock of its own that is held only to copy it.
   class SharedText {
    public:

@@ -11,7 +11,19 @@ namespace fptr {
 
 using namespace timing;
 
+uint64_t CVornFP::WaitEndFrom(uint64_t nowMs) const {
+  uint64_t end = kNoDeadline;
+  const uint32_t busyTimeout = busyTimeoutMs_.load();
+  if (busyTimeout > 0) end = nowMs + busyTimeout;
+  return std::min(end, waitDeadline_.load());
+}
+
 int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
+  return Enquire(code, failResult, attempts, std::nullopt);
+}
+
+int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts, std::optional<uint64_t> ownDeadline) {
+  std::optional<uint64_t> waitEnd;  // set by the first "wait"
   if (generation_ == -1) serial_.Drain();
   for (int attempt = 0; attempt < attempts; ++attempt) {
     // The detecting enquiry starts with 0x09 and is understood by both generations.
@@ -42,6 +54,9 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
         serial_.SetSeen07(true);
         return failResult;
       } else if (b == kReplyWait) {
+        const uint64_t now = clock().NowMs();
+        if (!waitEnd) waitEnd = ownDeadline ? *ownDeadline : WaitEndFrom(now);
+        if (now >= *waitEnd) return kResultBusy;  // waited long enough: still busy
         restart = true;
         break;
       } else if (b == kReplyRefused) {
@@ -60,12 +75,16 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts) {
 }
 
 int32_t CVornFP::PollStatus(int attempts) {
-  for (int attempt = 0; attempt < attempts; ++attempt) {
+  // A busy device is polled again 20 ms after each busy answer, so that the wait ends soon
+  // after the device is ready, for as long as `attempts` polls 200 ms apart would have
+  // waited; then it counts as busy (266). Only polls without a status byte use up attempts.
+  std::optional<uint64_t> busyUntil;
+  for (int attempt = 0; attempt < attempts;) {
     const uint8_t poll = kPoll;
     serial_.Write(&poll, 1);
     const uint64_t start = clock().NowMs();
-    bool next = false;
-    while (!next) {
+    bool answered = false;
+    while (!answered) {
       uint8_t b = 0;
       if (!ReadByte(&b)) {
         if (!WaitInWindow(start, kPollWindowMs, kEnquiryIdleMs)) break;
@@ -75,14 +94,17 @@ int32_t CVornFP::PollStatus(int attempts) {
       if (IsPollStatusByte(b)) {
         pollStatus_ = b;
         if (!(b & kPollBusy)) return kResultOk;
-        if (attempt == attempts - 1) return kResultBusy;
-        clock().SleepMs(kBusyPauseMs);
-        next = true;
+        const uint64_t now = clock().NowMs();
+        if (!busyUntil) busyUntil = now + static_cast<uint64_t>(attempts) * kBusyPauseMs;
+        if (now >= *busyUntil) return kResultBusy;
+        clock().SleepMs(kBusyRepollMs);
+        answered = true;
       } else if (b == kStatusBlock) {
         serial_.CaptureStatusBlock();
       }
-      if (!next && !WindowOpen(start, kPollWindowMs)) break;  // noise does not extend the attempt
+      if (!answered && !WindowOpen(start, kPollWindowMs)) break;  // noise does not extend the attempt
     }
+    if (!answered) ++attempt;
   }
   return kResultNotFound;
 }
@@ -98,9 +120,13 @@ int32_t CVornFP::CheckPresence(int attempts) {
 int32_t CVornFP::ReadinessPreamble() {
   if (generation_ == 1) {
     pollStatus_ = 0;
-  } else if (Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts) != kResultOk) {
-    deviceLost_ = 1;
-    return kResultNotFound;
+  } else {
+    const int32_t present = Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts);
+    if (present == kResultBusy) return kResultBusy;  // there, but it kept answering "wait"
+    if (present != kResultOk) {
+      deviceLost_ = 1;
+      return kResultNotFound;
+    }
   }
   // A second-generation device just detected with a "ready" status byte (bits 7, 6, 0 read
   // 0, 1, 0) needs no readiness check.
@@ -119,7 +145,7 @@ int32_t CVornFP::WaitUntilReady(uint32_t timeoutMs) {
   do {
     serial_.ClearEnquiryReplies();
     result = generation_ == 1 ? PollStatus(kWaitPassAttempts)
-                             : Enquire(kEnquiryReadiness, kResultBusy, kWaitPassAttempts);
+                              : Enquire(kEnquiryReadiness, kResultBusy, kWaitPassAttempts, deadline);
     if (result == kResultBusy && serial_.seen08()) {
       result = kResultOk;  // the device refused the enquiry: it is not busy
     } else if (result == kResultBusy && serial_.seen07()) {
@@ -134,8 +160,9 @@ int32_t CVornFP::WaitUntilReady(uint32_t timeoutMs) {
     } else {
       // Still busy: tell a device that went away from one that stays busy. This uses the
       // line, so it runs before the lock is released.
-      result = Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts) != kResultOk ? kResultNotFound
-                                                                                           : kResultBusyTooLong;
+      // A device that answers "wait" is there: past the deadline that ends the enquiry with 266.
+      const int32_t present = Enquire(kEnquiryPresence, kResultNotFound, kPresenceAttempts, deadline);
+      result = present == kResultOk || present == kResultBusy ? kResultBusyTooLong : kResultNotFound;
     }
   }
   UnlockChannel();

@@ -301,6 +301,82 @@ TEST_F(ClaimTest, ADeviceThatNeverAnswersGives107AndTheClaimClosesThePort) {
   EXPECT_EQ(Number(PIDX_Claimed), 0);
 }
 
+// Answers every readiness enquiry with "wait" and passes everything else to the device.
+class ReadinessAlwaysWaits : public LinePeer {
+ public:
+  explicit ReadinessAlwaysWaits(LinePeer& inner) : inner_(inner) {}
+  void OnHostBytes(const uint8_t* data, size_t count, uint64_t nowMs, LineSink& sink) override {
+    if (count == 2 && data[0] == kEnquiryFirst && data[1] == kEnquiryReadiness) {
+      const uint8_t wait = 0x09;
+      sink.Send(&wait, 1, nowMs + 5);
+      return;
+    }
+    inner_.OnHostBytes(data, count, nowMs, sink);
+  }
+  uint64_t NextWakeMs() const override { return inner_.NextWakeMs(); }
+  void OnTime(uint64_t nowMs, LineSink& sink) override { inner_.OnTime(nowMs, sink); }
+
+ private:
+  LinePeer& inner_;
+};
+
+TEST_F(ClaimTest, ADeviceThatAnswersWaitForEverFailsTheClaimAtItsTimeout) {
+  Open();
+  model->Faults([](sim::FaultPlan& f) { f.busyUntilMs = UINT64_MAX; });
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(3000), OPOS_E_NOHARDWARE);
+  const uint64_t waited = vp.clock.NowMs() - before;
+  EXPECT_GE(waited, 3000u);
+  EXPECT_LT(waited, 3300u);
+  EXPECT_FALSE(PortOpen());
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+}
+
+TEST_F(ClaimTest, ReadinessThatAnswersWaitForEverFailsTheClaimAtItsTimeout) {
+  Open();
+  ReadinessAlwaysWaits waiting(*line);
+  vp.AddLine("/dev/ttyS0", &waiting);
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Claim(2000), OPOS_E_NOHARDWARE);
+  const uint64_t waited = vp.clock.NowMs() - before;
+  EXPECT_GE(waited, 2000u);
+  EXPECT_LT(waited, 2300u);
+  EXPECT_TRUE(Commands().empty()) << "no command reached the busy device";
+  EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(ClaimTest, TheClaimsLimitDoesNotOutliveTheClaim) {
+  ConfigDword(u"StatusPingPeriod", 0);
+  OpenAndClaim();
+  // Busy for 5 s after the claim: a command waits for it (no BusyTimeout is configured).
+  const uint64_t readyAt = vp.clock.NowMs() + 5000;
+  model->Faults([readyAt](sim::FaultPlan& f) { f.busyUntilMs = readyAt; });
+  uint8_t status[kAnswerDataCapacity] = {};
+  EXPECT_EQ(so->fp.ReadStatus(status, sizeof status), 0);
+  EXPECT_GE(vp.clock.NowMs(), readyAt);
+}
+
+TEST_F(ClaimTest, BusyTimeoutEndsTheWaitOfACommandWith266) {
+  ConfigDword(u"StatusPingPeriod", 0);
+  ConfigDword(u"BusyTimeout", 1500);
+  OpenAndClaim();
+  EXPECT_EQ(so->fp.busyTimeoutMs(), 1500u);
+  const size_t frames = FrameCount();
+  model->Faults([](sim::FaultPlan& f) { f.busyUntilMs = UINT64_MAX; });
+  const uint64_t before = vp.clock.NowMs();
+  uint8_t status[kAnswerDataCapacity] = {};
+  EXPECT_EQ(so->fp.ReadStatus(status, sizeof status), kResultBusy);
+  EXPECT_GE(vp.clock.NowMs() - before, 1500u);
+  EXPECT_LT(vp.clock.NowMs() - before, 1700u);
+  EXPECT_EQ(FrameCount(), frames);
+}
+
+TEST_F(ClaimTest, ANegativeBusyTimeoutMeansNoLimit) {
+  ConfigDword(u"BusyTimeout", 0xFFFFFFFFu);
+  Open();
+  EXPECT_EQ(so->fp.busyTimeoutMs(), 0u);
+}
+
 TEST_F(ClaimTest, ANegativeTimeoutWaitsWithoutLimit) {
   Open();
   const uint64_t wakeAt = vp.clock.NowMs() + 60000;

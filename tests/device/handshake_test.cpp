@@ -2,6 +2,8 @@
 // the wait until the device is ready.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "device/engine_fixture.h"
 
 namespace fptr::testing {
@@ -140,8 +142,14 @@ TEST_P(PollTest, StatusPollResults) {
 INSTANTIATE_TEST_SUITE_P(
     Polls, PollTest,
     ::testing::Values(PollCase{"Ready", {{0x40}}, 20, 0, 1, 1},
-                      PollCase{"BusyThenReady", {{0x41}, {0x41}, {0x60}}, 20, 0, 3, 1 + 200 + 1 + 200 + 1},
-                      PollCase{"BusyOnLastAttempt", {{0x41}, {0x41}}, 2, kResultBusy, 2, 1 + 200 + 1},
+                      // A busy device is polled again after 20 ms.
+                      PollCase{"BusyThenReady", {{0x41}, {0x41}, {0x60}}, 20, 0, 3, 1 + 20 + 1 + 20 + 1},
+                      // Busy for as long as 2 attempts 200 ms apart would wait: busy (266), with
+                      // the polls 21 ms apart (20 ms pause, 1 ms answer) from the first answer
+                      // at 1 ms until one answers at 400 ms or later.
+                      PollCase{"BusyLongerThanTheAttemptsWait", std::vector<Bytes>(30, Bytes{0x41}), 2, kResultBusy,
+                               21, 20 * 21 + 1},
+                      PollCase{"BusyThenSilent", {{0x41}}, 2, kResultNotFound, 3, 1 + 20 + 2 * 600},
                       PollCase{"IncompatibleEcho", {{0x09}}, 20, kResultIncompatible, 1, 1},
                       PollCase{"OtherBytesIgnored", {{0x04, 0x30, 0x80, 0x42}}, 20, 0, 1, 1},
                       PollCase{"SilenceThenReady", {{}, {0x40}}, 3, 0, 2, 600 + 1},
@@ -276,6 +284,79 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"SecondGenerationReady", 1, {{0x41}, {0x41}, {0x40}}, {}, 10000, 0},
                       WaitCase{"SecondGenerationStaysBusy", 1, {}, {}, 3000, kResultBusyTooLong}),
     [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+// A device that answers "wait" to every enquiry it is asked to answer.
+struct EndlessWaitCase {
+  const char* name;
+  bool presenceAnswered;  // the presence enquiry is echoed; only readiness gets "wait"
+  uint32_t busyTimeoutMs;
+  std::function<int32_t(CVornFP&)> run;
+  int32_t result;
+  uint64_t limitMs;             // when the wait must end
+  uint64_t waitDeadlineMs = 0;  // a deadline for the whole wait, from the start (0: none)
+};
+class EndlessWaitTest : public EngineTest, public ::testing::WithParamInterface<EndlessWaitCase> {};
+
+TEST_P(EndlessWaitTest, TheWaitEndsAtItsLimitAndNoFrameIsSent) {
+  const EndlessWaitCase& c = GetParam();
+  KnownGeneration(0);
+  device.defaultEnquiry = [&c](const Bytes& request) -> std::vector<Chunk> {
+    if (c.presenceAnswered && request[1] == kEnquiryPresence) return {{1, {kEnquiryPresence}}};
+    return {{1, {0x09}}};
+  };
+  fp.SetBusyTimeoutMs(c.busyTimeoutMs);
+  const uint64_t start = Now();
+  if (c.waitDeadlineMs > 0) fp.SetWaitDeadline(start + c.waitDeadlineMs);
+  EXPECT_EQ(c.run(fp), c.result);
+  fp.ClearWaitDeadline();
+  const uint64_t elapsed = Now() - start;
+  EXPECT_GE(elapsed, c.limitMs);
+  EXPECT_LE(elapsed, c.limitMs + 5) << "ends at the first \"wait\" past its limit";
+  EXPECT_TRUE(device.frames().empty()) << "nothing is sent to a device that is still busy";
+  EXPECT_FALSE(fp.deviceLost()) << "a device that answers \"wait\" is there";
+  EXPECT_FALSE(fp.ChannelBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, EndlessWaitTest,
+    ::testing::Values(
+        EndlessWaitCase{"PresenceOfACommand", false, 1000, [](CVornFP& fp) { return fp.Execute('J', CommandData()); },
+                        kResultBusy, 1000},
+        EndlessWaitCase{"ReadinessOfACommand", true, 1000, [](CVornFP& fp) { return fp.Execute('J', CommandData()); },
+                        kResultBusy, 1000},
+        EndlessWaitCase{"ReadoutOfAStatus", true, 250,
+                        [](CVornFP& fp) {
+                          uint8_t bytes[kAnswerDataCapacity];
+                          return fp.ReadStatus(bytes, sizeof bytes);
+                        },
+                        kResultBusy, 250},
+        EndlessWaitCase{"EnquiryOnItsOwn", false, 600,
+                        [](CVornFP& fp) { return fp.Enquire(kEnquiryPresence, kResultNotFound, 2); }, kResultBusy,
+                        600},
+        // WaitUntilReady keeps its own deadline whatever BusyTimeout says, and its own result.
+        EndlessWaitCase{"WaitUntilReadyKeepsItsDeadline", false, 100,
+                        [](CVornFP& fp) { return fp.WaitUntilReady(2000); }, kResultBusyTooLong, 2000},
+        EndlessWaitCase{"WaitUntilReadyWithoutBusyTimeout", true, 0,
+                        [](CVornFP& fp) { return fp.WaitUntilReady(1500); }, kResultBusyTooLong, 1500},
+        // A deadline set for the whole of a claim bounds the wait, before any BusyTimeout.
+        EndlessWaitCase{"WaitDeadline", false, 0, [](CVornFP& fp) { return fp.Execute('J', CommandData()); },
+                        kResultBusy, 700, 700},
+        EndlessWaitCase{"WaitDeadlineBeforeBusyTimeout", false, 5000,
+                        [](CVornFP& fp) { return fp.Execute('J', CommandData()); }, kResultBusy, 300, 300}),
+    [](const ::testing::TestParamInfo<EndlessWaitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, WithoutABusyTimeoutAWaitingDeviceIsWaitedFor) {
+  KnownGeneration(0);
+  // "wait" for ten seconds, then ready: a printer printing a long report.
+  const uint64_t readyAt = Now() + 10000;
+  device.defaultEnquiry = [this, readyAt](const Bytes& request) -> std::vector<Chunk> {
+    if (Now() < readyAt) return {{1, {0x09}}};
+    return {{1, {request[1]}}};
+  };
+  EXPECT_EQ(fp.Execute('J', CommandData()), 0);
+  EXPECT_GE(Now(), readyAt);
+  EXPECT_EQ(device.frames().size(), 1u);
+}
 
 TEST_F(EngineTest, WaitUntilReadyFixesItsDeadlineBeforeTakingTheLock) {
   KnownGeneration(0);
