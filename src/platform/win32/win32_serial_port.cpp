@@ -173,25 +173,29 @@ bool Win32SerialPort::WaitReadable(uint32_t timeoutMs) {
       Sleep(std::min<DWORD>(left, kPollMs));
       continue;
     }
-    OVERLAPPED ov{};
-    ov.hEvent = waitEvent_;
+    waitOv_ = OVERLAPPED{};
+    waitOv_.hEvent = waitEvent_;
     ResetEvent(waitEvent_);
+    waitEvents_ = 0;
     DWORD events = 0;
-    if (!WaitCommEvent(handle_, &events, &ov)) {
+    if (WaitCommEvent(handle_, &waitEvents_, &waitOv_)) {
+      events = waitEvents_;
+    } else {
       if (GetLastError() != ERROR_IO_PENDING) {
         eventsWork_ = false;
         continue;
       }
       if (WaitForSingleObject(waitEvent_, left) != WAIT_OBJECT_0) {
-        // Time is up: setting the mask again ends the pending wait, which is then collected
-        // so that the OVERLAPPED block is free before it goes out of scope.
+        // Time is up: the pending wait is cancelled (setting the mask again also ends it) and
+        // collected, so that nothing completes it later.
         SetCommMask(handle_, kEventMask);
+        CancelIoEx(handle_, &waitOv_);
         DWORD ignored = 0;
-        GetOverlappedResult(handle_, &ov, &ignored, TRUE);
+        GetOverlappedResult(handle_, &waitOv_, &ignored, TRUE);
         return QueuedBytes() > 0;
       }
       DWORD ignored = 0;
-      if (!GetOverlappedResult(handle_, &ov, &ignored, FALSE)) events = 0;
+      events = GetOverlappedResult(handle_, &waitOv_, &ignored, FALSE) ? waitEvents_ : 0;
     }
     // An event came (a byte, or the transmit queue ran empty): look at the queue again. A
     // wait that ends without any event means the port cannot tell, and waiting on it again

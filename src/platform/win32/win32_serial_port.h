@@ -42,6 +42,10 @@ class Win32SerialPort : public SerialPort {
   DCB settings_{};
   // Whether WaitCommEvent tells when a byte comes; false once it ended without any event.
   bool eventsWork_ = true;
+  // The block and the event mask of WaitCommEvent: members, not locals, so that a driver that
+  // completes the wait late never writes into a stack frame that is gone.
+  OVERLAPPED waitOv_{};
+  DWORD waitEvents_ = 0;
 };
 
 }  // namespace fptr
