@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
+#include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "device/programming_commands.h"
 #include "device/report_commands.h"
@@ -24,25 +25,11 @@ bool AcceptedBaudRate(uint32_t baud) {
   return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200 || baud >= 128000;
 }
 
-// The decimal number at the start of text, as the C library's atoi reads it (leading blanks,
-// a sign, digits); saturates instead of overflowing.
-int64_t LeadingNumber(const std::u16string& text, size_t start) {
-  size_t i = start;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), 1LL << 40);
-  }
-  return negative ? -value : value;
-}
-
 // PortNumber of a Port text: COMn gives n (the digits from the fourth character on; none
 // give 0, a number above 255 gives 1); any other text gives 1.
 uint16_t PortNumberOf(const std::u16string& port) {
   if (port.size() < 2 || port[0] != u'C' || port[1] != u'O') return 1;
-  int64_t n = LeadingNumber(port, 3);
+  const int64_t n = LeadingNumber(std::u16string_view(port).substr(3));
   if (n > 255) return 1;
   if (n < 0) return 0;
   return static_cast<uint16_t>(n);

@@ -5,6 +5,7 @@
 // service object itself). Paper and cover trouble is reported from the paper and cover
 // properties, refreshed from the device's extended status on automatic-status devices.
 #include "core/fiscal_printer.h"
+#include "device/device_result.h"
 
 namespace fptr {
 
@@ -18,10 +19,10 @@ constexpr OposResult Plain(int32_t rc) { return {rc, 0}; }
 // Results of the service object's own checks and transport.
 OposResult MapServiceResult(int32_t result) {
   switch (result) {
-    case 257: return Extended(OPOS_EFPTR_BAD_ITEM_DESCRIPTION);  // invalid input to a command
-    case 258: return Plain(OPOS_E_TIMEOUT);                       // no answer in time
-    case 265: return Plain(OPOS_E_NOHARDWARE);                    // presence enquiry failed
-    case 269: return Plain(OPOS_E_TIMEOUT);                       // busy longer than expected
+    case kResultBadInput: return Extended(OPOS_EFPTR_BAD_ITEM_DESCRIPTION);  // invalid input to a command
+    case kResultTimeout: return Plain(OPOS_E_TIMEOUT);                        // no answer in time
+    case kResultNotFound: return Plain(OPOS_E_NOHARDWARE);                    // presence enquiry failed
+    case kResultBusyTooLong: return Plain(OPOS_E_TIMEOUT);                    // busy longer than expected
     default: return Plain(OPOS_E_FAILURE);
   }
 }
@@ -68,24 +69,24 @@ COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t resul
   auto recheckFromDevice = [this](OposResult* out) {
     if (!AutoStatusDevice.load()) return false;
     uint8_t s[4] = {};
-    if (fp.ReadExtendedStatus(s) != 0) return false;
+    if (fp.ReadExtendedStatus(s) != kResultOk) return false;
     ApplyDeviceStatus(s[0], s[1], s[2], s[3]);
     CheckPaperAndCover(OPOS_E_FAILURE, out);
     return true;
   };
 
-  if (result == 0) return r;
-  if (result == 266) {  // readiness check failed: busy, or out of paper
+  if (result == kResultOk) return r;
+  if (result == kResultBusy) {  // readiness check failed: busy, or out of paper
     if (fp.serial().seen07()) return Extended(OPOS_EFPTR_REC_EMPTY);
     if (CheckPaperAndCover(OPOS_E_TIMEOUT, &r)) return r;
     recheckFromDevice(&r);
     return r;
   }
   // Negative values are no device result at all; they count as a plain failure.
-  if (result >= 256 || result < 0) return MapServiceResult(result);
+  if (result >= kResultUnknown || result < 0) return MapServiceResult(result);
 
-  const int hi = (result >> 4) & 0x0F;
-  const int lo = result & 0x0F;
+  const int hi = PrinterStateOf(result);
+  const int lo = CommandResultOf(result);
   switch (hi) {
     case 1:  // paper out
       if (CheckPaperAndCover(OPOS_E_FAILURE, &r)) return r;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,10 @@ constexpr char16_t kCyrillicTable[64] = {
     u'\x0451', u'\x2116', u'\x0454', u'\x00BB', u'\x0458', u'\x0405', u'\x0455', u'\x0457',  // 0xB8
 };
 
-// The registered code page seams, most recent last, each with the number of holders.
-std::mutex registrationMutex;
+// The registered code page seams, most recent last, each with the number of holders. Every
+// conversion holds the mutex shared while it uses the active seam, so a seam cannot be
+// unregistered (and then destroyed by its owner) in the middle of a conversion.
+std::shared_mutex registrationMutex;
 std::vector<std::pair<CodePage*, int>> registrations;
 std::atomic<CodePage*> activeCodePage{nullptr};
 
@@ -48,6 +51,7 @@ struct Route {
   bool table;
 };
 
+// The caller holds registrationMutex (shared) for as long as it uses the route.
 Route ChooseRoute() {
   CodePage* seam = activeCodePage.load();
   uint32_t codePage = DeviceCodePage.load();
@@ -108,6 +112,7 @@ size_t ConvertTerminated(const In* source, Out* target, size_t capacity) {
   if (capacity == 0) return 0;
   target[0] = 0;
   if (!source) return 1;
+  std::shared_lock<std::shared_mutex> inUse(registrationMutex);
   Route route = ChooseRoute();
   size_t n = 0;
   if (route.table) {
@@ -126,7 +131,7 @@ size_t ConvertTerminated(const In* source, Out* target, size_t capacity) {
 
 void RegisterTextCodePage(CodePage* codePage) {
   if (!codePage) return;
-  std::lock_guard<std::mutex> lock(registrationMutex);
+  std::unique_lock<std::shared_mutex> lock(registrationMutex);
   auto found = std::find_if(registrations.begin(), registrations.end(),
                             [codePage](const auto& r) { return r.first == codePage; });
   if (found != registrations.end()) {
@@ -141,7 +146,7 @@ void RegisterTextCodePage(CodePage* codePage) {
 
 void UnregisterTextCodePage(CodePage* codePage) {
   if (!codePage) return;
-  std::lock_guard<std::mutex> lock(registrationMutex);
+  std::unique_lock<std::shared_mutex> lock(registrationMutex);
   auto found = std::find_if(registrations.begin(), registrations.end(),
                             [codePage](const auto& r) { return r.first == codePage; });
   if (found == registrations.end()) return;
@@ -164,6 +169,7 @@ size_t FromDeviceText(const char* source, char16_t* target, size_t capacity) {
 std::u16string FromDeviceText(const char* source, size_t length) {
   std::u16string text;
   if (!source) return text;
+  std::shared_lock<std::shared_mutex> inUse(registrationMutex);
   Route route = ChooseRoute();
   if (!route.table) {
     PlatformConvert(route, source, length, &text);

@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
+#include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "dataservices/direct_io_functions.h"
 #include "device/device_result.h"
@@ -28,19 +29,6 @@ bool LeadingUnsigned(std::string_view text, uint32_t* value) {
   for (; i < text.size() && IsDigit(text[i]); ++i) v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), UINT32_MAX);
   *value = static_cast<uint32_t>(v);
   return i > 0;
-}
-
-// A base-10 conversion as the C library's strtol reads it, but independent of the locale:
-// leading white space, an optional sign, then digits; 0 when there are none. The value is
-// held within the 32-bit range.
-int64_t DecimalValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t v = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) v = std::min<int64_t>(v * 10 + (text[i] - '0'), int64_t{1} << 32);
-  return negative ? -v : v;
 }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -199,7 +187,7 @@ void OperatorFunction(DirectIOCall& call) {
 }
 
 void ClientNumberFunction(DirectIOCall& call) {
-  call.so.documentData.clientNumber = Clamp32(DecimalValue(call.request.Argument()));
+  call.so.documentData.clientNumber = Clamp32(LeadingNumber(call.request.Argument()));
   Succeed(call);
 }
 
@@ -210,7 +198,7 @@ void RefundCharacterFunction(DirectIOCall& call) {
 }
 
 void NewItemSubgroupFunction(DirectIOCall& call) {
-  call.so.documentData.NewItemSubgroup = static_cast<uint16_t>(DecimalValue(call.request.Argument()) & 0xFFFF);
+  call.so.documentData.NewItemSubgroup = static_cast<uint16_t>(LeadingNumber(call.request.Argument()) & 0xFFFF);
   Succeed(call);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The bytes on the wire: request frames, short answers, data answers, the two checksum
-// characters and the sequence-number rule. Pure functions, used by the frame engine, by the
-// device model and by tests that build the frames they expect.
+// characters and the sequence-number rule. Pure functions, used by the frame engine and by
+// tests that build the frames they expect (the virtual fiscal printer, on the platform layer
+// only, keeps its own wire code).
 //
 // Request frame (n data bytes):  02 LEN SEQ CMD DATA... CSH CSL 0A, n+7 bytes,
 //   LEN = (n + 0x23) mod 256, checksum over LEN..last data byte.
@@ -48,7 +49,7 @@ constexpr uint8_t NextSequenceNumber(uint8_t previous) {
 // Builds a request frame into out (at least n+7 bytes) and returns its length; the caller
 // keeps n at most kFrameCapacity - 7.
 size_t BuildFrame(uint8_t seq, uint8_t cmd, const uint8_t* data, size_t n, uint8_t* out);
-// The same frame as a byte vector, for tests and the device model.
+// The same frame as a byte vector, for tests.
 std::vector<uint8_t> BuildFrame(uint8_t seq, uint8_t cmd, std::string_view data);
 
 // A short answer carrying the device result byte with byte 1 b1: the high digit in
@@ -64,7 +65,7 @@ constexpr uint8_t DecodeResultDigits(uint8_t high, uint8_t low) {
   return static_cast<uint8_t>(((h << 4) | (low & 0x0Fu)) & 0xFFu);
 }
 
-// A request frame as the device model sees it.
+// A request frame as a receiving peer sees it.
 struct FrameView {
   uint8_t seq = 0;
   uint8_t cmd = 0;

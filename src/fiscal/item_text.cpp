@@ -5,30 +5,12 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "fiscal/fiscal_codes.h"
 #include "fiscal/opos_text.h"
 
 namespace fptr {
-
-namespace {
-
-// The leading decimal number of a text: optional sign, then digits up to the first other
-// character; 0 when there are none. Values beyond the 32-bit range stay at its ends.
-int32_t LeadingNumber(const std::u16string& text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > INT32_MAX) value = static_cast<int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) value = -value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 int32_t COPOSFiscalPrinter::MapVatInfo(int32_t VatInfo) const {
   int32_t group = VatInfo & 0x0F;
@@ -58,7 +40,9 @@ int32_t COPOSFiscalPrinter::ItemCodeLookup(const std::u16string& Description) {
     return -1;
   std::u16string rest = Description.substr(ItemCodePrefix.size());
   if (rest.empty()) return -1;
-  if (rest.size() < 7 || rest.size() > 13) return LeadingNumber(rest);
+  if (rest.size() < 7 || rest.size() > 13) {
+    return static_cast<int32_t>(std::clamp<int64_t>(LeadingNumber(rest), INT32_MIN, INT32_MAX));
+  }
 
   // A bar code: without its check digit when it has one (EAN-8, EAN-13).
   if (rest.size() == 8 || rest.size() == 13) rest.pop_back();

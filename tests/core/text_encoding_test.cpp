@@ -7,7 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/fiscal_printer.h"
 #include "platform/posix/iconv_code_page.h"
@@ -276,6 +280,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrimTest,
                          ::testing::Values(TrimCase{"Milk \t ", "Milk"}, TrimCase{"a b", "a b"},
                                            TrimCase{" \t", ""}, TrimCase{"", ""}, TrimCase{" lead", " lead"},
                                            TrimCase{"x\t\n", "x\t\n"}));
+
+// A code page whose conversion waits until the test lets it finish, recording the order of
+// its end and of its owner's unregistration.
+class HeldCodePage : public CodePage {
+ public:
+  bool IsInstalled(uint32_t) override { return true; }
+  bool FromWide(uint32_t, const char16_t* text, size_t count, std::string* out) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+    out->assign(text, text + count);
+    events.push_back("converted");
+    return true;
+  }
+  bool ToWide(uint32_t, const char* text, size_t count, std::u16string* out) override {
+    out->assign(text, text + count);
+    return true;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  std::vector<std::string> events;
+};
+
+TEST(TextCodePageLifetimeTest, ACodePageIsNotUnregisteredWhileAConversionUsesIt) {
+  const uint32_t saved = DeviceCodePage.load();
+  DeviceCodePage.store(1252);
+  HeldCodePage page;
+  RegisterTextCodePage(&page);
+  std::thread converting([] {
+    char out[8];
+    ToDeviceText(u"abc", out, sizeof out);
+  });
+  {
+    std::unique_lock<std::mutex> lock(page.mutex);
+    page.changed.wait(lock, [&page] { return page.entered; });
+  }
+  std::thread unregistering([&page] {
+    UnregisterTextCodePage(&page);
+    std::lock_guard<std::mutex> lock(page.mutex);
+    page.events.push_back("unregistered");  // from here on its owner may destroy it
+  });
+  // Give the unregistering thread the chance to run ahead; it must wait for the conversion.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    std::lock_guard<std::mutex> lock(page.mutex);
+    page.released = true;
+  }
+  page.changed.notify_all();
+  converting.join();
+  unregistering.join();
+  EXPECT_EQ(page.events, (std::vector<std::string>{"converted", "unregistered"}));
+  DeviceCodePage.store(saved);
+}
 
 }  // namespace
 }  // namespace fptr

@@ -1,5 +1,7 @@
-// The host's platform on POSIX systems. Each seam is filled in one line; a seam without a
-// host implementation yet stays null.
+// The host's platform on POSIX systems: clock, serial and TCP lines, iconv code pages, the .reg
+// configuration files and the lock-file marker. The prompt and the progress window have no
+// host implementation here: a host (fptr) sets its own, and without one the interactive health
+// check is answered Cancel.
 #include <memory>
 #include <string>
 
@@ -32,8 +34,6 @@ Platform MakeDefaultPlatform() {
   p.config = &config;
   static LockFileMarker marker;
   p.marker = &marker;
-  // Seams added by their own units (each one line here): codePage, config, prompt,
-  // progress, marker. Until then they stay null.
   return p;
 }
 
