@@ -27,4 +27,6 @@ echo "== ASan+UBSan (build-asan/)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan "address,undefined" ""
 echo "== TSan (build-tsan/)"
 TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan "thread" "platform|device|core|fiscal|dataservices|simulator"
+echo "== fuzz targets under libFuzzer, 10 s each (build-fuzz/)"
+scripts/fuzz.sh 10
 echo "== all tests passed"
