@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/headless_progress.h"
 #include "platform/platform.h"
 #include "platform/posix/iconv_code_page.h"
 #include "platform/posix/lock_file_marker.h"
@@ -34,6 +35,11 @@ Platform MakeDefaultPlatform() {
   p.config = &config;
   static LockFileMarker marker;
   p.marker = &marker;
+  // The library has no window system: its progress windows are headless and take Stop from
+  // the host (HeadlessProgressUi::PressStop).
+  static HeadlessProgressUi progress;
+  p.progress = &progress;
+  // The prompt stays null until a host sets its own.
   return p;
 }
 

@@ -7,21 +7,42 @@ bool ScriptedPrompt::AskOkCancel(const std::u16string& text, const std::u16strin
   return answer_;
 }
 
-bool RecordingProgressUi::Show(const std::u16string& caption) {
-  captions.push_back(caption);
-  visible = canShow;
-  return canShow;
+class RecordingProgressUi::Window : public ProgressWindow {
+ public:
+  Window(RecordingProgressUi& ui, size_t index) : ui_(ui), index_(index) {}
+  ~Window() override { record().destroyed = true; }
+  void SetText(const std::u16string& text) override { record().texts.push_back(text); }
+  void SetPosition(int32_t position) override { record().positions.push_back(position); }
+  bool Exists() override {
+    Record& r = record();
+    if (ui_.stopAfterTexts >= 0 && r.texts.size() >= static_cast<size_t>(ui_.stopAfterTexts)) r.stopped = true;
+    return !r.stopped;
+  }
+  void PumpOneMessage() override { ++record().pumps; }
+
+ private:
+  Record& record() { return ui_.windows[index_]; }
+  RecordingProgressUi& ui_;
+  size_t index_;
+};
+
+std::unique_ptr<ProgressWindow> RecordingProgressUi::CreateProgressWindow(int32_t range, const std::u16string& caption,
+                                                                          bool show, ProgressUnit unit) {
+  if (!canCreate) return nullptr;
+  Record r;
+  r.range = range;
+  r.caption = caption;
+  r.shown = show;
+  r.unit = unit;
+  windows.push_back(std::move(r));
+  return std::make_unique<Window>(*this, windows.size() - 1);
 }
 
-void RecordingProgressUi::Update(int32_t position, int32_t range, const std::u16string& text) {
-  updates.push_back(Step{position, range, text});
+int RecordingProgressUi::OpenWindows() const {
+  int n = 0;
+  for (const Record& r : windows) n += !r.destroyed;
+  return n;
 }
-
-bool RecordingProgressUi::StopRequested() {
-  return stopAfterUpdates >= 0 && updates.size() >= static_cast<size_t>(stopAfterUpdates);
-}
-
-void RecordingProgressUi::Hide() { visible = false; }
 
 intptr_t CountingMarker::Create(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -1,6 +1,6 @@
 #pragma once
 // Test doubles of the user-interface seams: a Prompt with a preset answer, a ProgressUi that
-// records what it shows and can press Stop, and a NamedMarker that counts live markers.
+// records its windows and can press Stop in them, and a NamedMarker that counts live markers.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -22,24 +22,36 @@ class ScriptedPrompt : public Prompt {
   bool answer_ = false;
 };
 
+// Records every window it creates and what each showed; Stop can be pressed after a number
+// of status texts, and creating can be made to fail.
 class RecordingProgressUi : public ProgressUi {
  public:
-  bool Show(const std::u16string& caption) override;
-  void Update(int32_t position, int32_t range, const std::u16string& text) override;
-  bool StopRequested() override;
-  void Hide() override;
+  std::unique_ptr<ProgressWindow> CreateProgressWindow(int32_t range, const std::u16string& caption, bool show,
+                                                       ProgressUnit unit) override;
 
-  // Stop is pressed once this many updates have been shown (-1: never).
-  int stopAfterUpdates = -1;
-  bool canShow = true;
-  bool visible = false;
-  std::vector<std::u16string> captions;
-  struct Step {
-    int32_t position;
-    int32_t range;
-    std::u16string text;
+  struct Record {
+    int32_t range = 0;
+    std::u16string caption;
+    bool shown = false;
+    ProgressUnit unit = ProgressUnit::kBytes;
+    std::vector<std::u16string> texts;  // every SetText call, unchanged texts included
+    std::vector<int32_t> positions;
+    int pumps = 0;
+    bool stopped = false;    // Exists() answered false
+    bool destroyed = false;
   };
-  std::vector<Step> updates;
+
+  // Stop is pressed once a window has been given this many texts (-1: never).
+  int stopAfterTexts = -1;
+  // False: creating a window fails.
+  bool canCreate = true;
+  // Every window created, in order (also the destroyed ones).
+  std::vector<Record> windows;
+  // Windows created and not destroyed yet.
+  int OpenWindows() const;
+
+ private:
+  class Window;
 };
 
 class CountingMarker : public NamedMarker {

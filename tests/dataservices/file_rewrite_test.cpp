@@ -1,0 +1,79 @@
+// Rewriting a PC file whole: the new content replaces the old one in one step, a failed or
+// abandoned rewrite leaves the old file as it was, and no temporary file stays behind.
+#include "dataservices/file_rewrite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_folder.h"
+
+namespace fptr {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(FileRewriteTest, CommitReplacesTheContentAndLeavesNoTemporaryFile) {
+  testing::TempFolder folder;
+  const std::string path = folder.Write("items.txt", "old\n");
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(RewriteFile(path, "new 1\nnew 2\n"));
+  EXPECT_EQ(Slurp(path), "new 1\nnew 2\n");
+  EXPECT_EQ(FilesIn(folder.path()), 1u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the old file's access rights stay";
+}
+
+TEST(FileRewriteTest, CreatesAFileThatDidNotExist) {
+  testing::TempFolder folder;
+  ASSERT_TRUE(RewriteFile(folder.File("new.txt"), ""));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("new.txt")));
+}
+
+TEST(FileRewriteTest, AnAbandonedRewriteKeepsTheOldFile) {
+  testing::TempFolder folder;
+  const std::string path = folder.Write("items.txt", "old\n");
+  {
+    FileRewrite out;
+    ASSERT_TRUE(out.Begin(path));
+    ASSERT_TRUE(out.Write("half of the new"));
+    EXPECT_EQ(FilesIn(folder.path()), 2u);
+  }
+  EXPECT_EQ(Slurp(path), "old\n");
+  EXPECT_EQ(FilesIn(folder.path()), 1u);
+}
+
+TEST(FileRewriteTest, AFolderThatCannotBeWrittenFailsBeforeAnythingChanges) {
+  testing::TempFolder folder;
+  EXPECT_FALSE(RewriteFile(folder.File("missing/items.txt"), "x"));
+  EXPECT_FALSE(RewriteFile(folder.path(), "x")) << "a folder is not replaced";
+  EXPECT_FALSE(RewriteFile("", "x"));
+}
+
+TEST(FileRewriteTest, ASymbolicLinkStaysALinkToTheRewrittenFile) {
+  testing::TempFolder folder;
+  const std::string real = folder.Write("real.txt", "old\n");
+  const std::string link = folder.File("link.txt");
+  std::filesystem::create_symlink(real, link);
+  ASSERT_TRUE(RewriteFile(link, "new\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Slurp(real), "new\n");
+}
+
+}  // namespace
+}  // namespace fptr
