@@ -436,6 +436,15 @@ class COPOSFiscalPrinter {
   // 0, or 272 when the device's item database changed behind the PC file's back. The first
   // check of a device with nothing stored adopts the device's counter.
   int32_t CheckItemDatabaseSync();
+
+  // Memory downloads (dataservices/memory_downloads.cpp), DirectIO 12, 270 and 268. pString
+  // carries the output path (12), "request>path" (270) or "letter>path" (268); events selects
+  // SODirectIO progress instead of the progress window. Each ends with *pData = the result
+  // code (0: done), *pString = its text on failure ("User break" for a stop) and
+  // ReportSuccess, or ReportError with OPOS_E_FAILURE.
+  void DownloadFiscalMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
+  void DownloadJournal(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
+  void DownloadMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
 };
 
 }  // namespace fptr

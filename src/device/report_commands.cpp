@@ -118,18 +118,18 @@ int32_t CVornFP::PrintDuplicate() { return Execute(cmd::kPrintDuplicate, Command
 
 int32_t CVornFP::PrintDiagnostics() { return Execute(cmd::kPrintDiagnostics, CommandData()); }
 
-int32_t CVornFP::StartFiscalMemoryTransfer() { return Execute(cmd::kStartFiscalMemoryTransfer, CommandData()); }
+int32_t CVornFP::StartFiscalMemoryTransfer() { return ExecuteAndHold(cmd::kStartFiscalMemoryTransfer, CommandData()); }
 
 int32_t CVornFP::StartJournalTransfer(std::string_view parameters) {
   CommandData data;
   BuildJournalTransfer(parameters, &data);
-  return Execute(cmd::kReport, data);
+  return ExecuteAndHold(cmd::kReport, data);
 }
 
 int32_t CVornFP::StartMemoryDump(char memoryLetter) {
   CommandData data;
   int32_t result = BuildMemoryDump(memoryLetter, memoryReadKey(), &data);
-  return result == kResultOk ? Execute(cmd::kStartMemoryDump, data) : result;
+  return result == kResultOk ? ExecuteAndHold(cmd::kStartMemoryDump, data) : result;
 }
 
 int32_t CVornFP::LoadLogo(const std::string& path, int32_t index) {

@@ -55,6 +55,15 @@ int32_t CVornFP::Execute(uint8_t code, const CommandData& data) {
   return SendCommand(code, true, data);
 }
 
+int32_t CVornFP::ExecuteAndHold(uint8_t code, const CommandData& data) {
+  LockChannel();
+  const int32_t sent = SendCommand(code, false, data);
+  if (sent != kResultOk) return sent;
+  const int32_t result = ReceiveAnswer(nullptr, nullptr);
+  if (result != kResultOk) UnlockChannel();
+  return result;
+}
+
 int32_t CVornFP::Readout(uint8_t code, const CommandData& data, uint8_t* buffer, int32_t* length) {
   LockChannel();
   const int32_t sent = SendCommand(code, false, data);

@@ -59,6 +59,9 @@ class CVornFP {
   int32_t Execute(uint8_t code, const CommandData& data);
   // Locks, sends, receives the data answer into buffer (249 bytes) and unlocks.
   int32_t Readout(uint8_t code, const CommandData& data, uint8_t* buffer, int32_t* length);
+  // Locks, sends code with data and waits for the short answer. On success the lock stays
+  // held, for a transfer that streams after the answer; the caller releases it at its end.
+  int32_t ExecuteAndHold(uint8_t code, const CommandData& data);
   // First-generation enquiry (and generation detection while generation is -1); code 4
   // presence, 5 readiness; attempts of 200 ms each. A "wait" reply (0x09) counts the attempts
   // from the first again, for as long as the wait limit allows (SetBusyTimeoutMs,
@@ -123,6 +126,8 @@ class CVornFP {
                         uint32_t month2, uint32_t year2);
   int32_t PrintDuplicate();
   int32_t PrintDiagnostics();
+  // The transfer starts hold the channel lock when they succeed (ExecuteAndHold): the device
+  // streams right after its answer, and the caller reads the stream and then unlocks.
   int32_t StartFiscalMemoryTransfer();
   int32_t StartJournalTransfer(std::string_view parameters);
   // memoryLetter 'A' flash, 'F' fiscal, 'O' operative, 'P' program memory; sends memoryReadKey.

@@ -316,10 +316,12 @@ void DeviceModel::FrameComplete(uint64_t now, TimedSink& sink) {
     EmitAnswer(DataAnswer(answerSequence, command, reply.data), at, sink);
   }
   if (reply.result != 0) return;
-  for (const std::string& part : reply.stream) Emit(DataAnswer(sequence, reply.streamCommand, part), at, sink);
+  if (!reply.stream.empty()) EmitStream(sequence, reply, at, sink);
   if (!reply.image.empty()) {
     image_ = std::move(reply.image);
     imageOffset_ = 0;
+    cutImageAt_ = faults_.cutTransferAt;
+    faults_.cutTransferAt = 0;
     okBuffer_.clear();
     char announcement[48];
     std::snprintf(announcement, sizeof announcement, "%zu;%u\r\n", image_.size(), options_.memoryBlockSize);
@@ -329,7 +331,24 @@ void DeviceModel::FrameComplete(uint64_t now, TimedSink& sink) {
   }
 }
 
+void DeviceModel::EmitStream(uint8_t sequence, const Reply& reply, uint64_t at, TimedSink& sink) {
+  std::vector<uint8_t> bytes;
+  uint32_t frame = 0;
+  for (const std::string& part : reply.stream) {
+    std::vector<uint8_t> answer = DataAnswer(sequence, reply.streamCommand, part);
+    if (++frame == faults_.badStreamFrame) answer[answer.size() - 2] ^= 0x01;
+    bytes.insert(bytes.end(), answer.begin(), answer.end());
+  }
+  faults_.badStreamFrame = 0;
+  if (faults_.cutTransferAt > 0) {
+    bytes.resize(std::min<size_t>(bytes.size(), faults_.cutTransferAt));
+    faults_.cutTransferAt = 0;
+  }
+  Emit(bytes, at, sink);
+}
+
 void DeviceModel::SendNextBlock(uint64_t now, TimedSink& sink) {
+  if (cutImageAt_ > 0 && imageOffset_ >= cutImageAt_) return;  // fallen silent
   if (imageOffset_ >= image_.size()) {
     rx_ = Rx::kIdle;  // the host acknowledged the last block
     image_.clear();
@@ -342,6 +361,7 @@ void DeviceModel::SendNextBlock(uint64_t now, TimedSink& sink) {
     block.back() ^= 0x5A;
   }
   imageOffset_ += length;
+  if (cutImageAt_ > 0 && imageOffset_ > cutImageAt_) block.resize(block.size() - (imageOffset_ - cutImageAt_));
   Emit(block, now, sink);
   transferDeadlineUs_ = now + Us(options_.transferTimeoutMs);
 }

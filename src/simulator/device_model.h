@@ -112,6 +112,8 @@ class DeviceModel : public LinePeer {
   void LogoByte(uint8_t b, uint64_t now, TimedSink& sink);
   void AnswerEnquiry(uint8_t code, uint64_t now, TimedSink& sink);
   void SendNextBlock(uint64_t now, TimedSink& sink);
+  // The frames of a streamed transfer, back to back, with the stream faults applied.
+  void EmitStream(uint8_t sequence, const Reply& reply, uint64_t at, TimedSink& sink);
   void Emit(const std::vector<uint8_t>& bytes, uint64_t at, TimedSink& sink);
   void EmitAnswer(std::vector<uint8_t> answer, uint64_t at, TimedSink& sink);
   void MaybeSendStatus(uint64_t now, TimedSink& sink);
@@ -144,6 +146,7 @@ class DeviceModel : public LinePeer {
   // Memory-image transfer
   std::vector<uint8_t> image_;
   size_t imageOffset_ = 0;
+  size_t cutImageAt_ = 0;  // the device falls silent after this many image bytes (0: never)
   uint64_t transferDeadlineUs_ = 0;
   std::string okBuffer_;
 

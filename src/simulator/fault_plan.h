@@ -19,6 +19,8 @@ struct FaultPlan {
   std::vector<uint8_t> garbage{0x55, 0xAA, 0x31, 0x7F};
   uint64_t busyUntilMs = 0;        // busy (poll bit 0 / enquiry 0x09 / frames 0x0E) until then
   uint32_t refuseEnquiries = 0;    // answer the next n readiness enquiries 0x08
+  uint32_t badStreamFrame = 0;     // frame n (from 1) of the next streamed transfer has a wrong checksum
+  uint64_t cutTransferAt = 0;      // the next streamed transfer or memory image falls silent after n bytes
 };
 
 }  // namespace fptr::sim

@@ -319,6 +319,8 @@ bool LineServer::ApplyControl(DeviceModel& model, const std::string& line, std::
   else if (command == "bad-crc") model.Faults([v](FaultPlan& f) { f.badBlockCrc = v; });
   else if (command == "garbage") model.Faults([v](FaultPlan& f) { f.garbageAnswers = v; });
   else if (command == "refuse-enquiries") model.Faults([v](FaultPlan& f) { f.refuseEnquiries = v; });
+  else if (command == "bad-stream-frame") model.Faults([v](FaultPlan& f) { f.badStreamFrame = v; });
+  else if (command == "cut-transfer") model.Faults([v](FaultPlan& f) { f.cutTransferAt = v; });
   else {
     if (error) *error = "unknown control command: " + line;
     return false;

@@ -8,7 +8,6 @@ namespace fptr::sim {
 
 namespace {
 constexpr uint8_t kEndMark = 0x40;  // '@': first data byte of the frame that ends a stream
-constexpr size_t kProgramImageBytes = 16384;
 
 // A streamed line never starts with the end mark.
 std::string StreamLine(const std::string& text) { return !text.empty() && text[0] == '@' ? " " + text : text; }
@@ -112,7 +111,7 @@ Reply FiscalDevice::MemoryDump(std::string_view data) {
     case 'P': {
       PutText(&image, "VFP1-FW 1.00");
       uint32_t x = 0x12345678;
-      while (image.size() < kProgramImageBytes) {
+      while (image.size() < options_.programImageBytes) {
         x = x * 1664525u + 1013904223u;
         image.push_back(static_cast<uint8_t>(x >> 24));
       }

@@ -36,6 +36,8 @@ struct ModelOptions {
   uint32_t transferTimeoutMs = 10000;
   // Bytes of one memory-image block.
   uint32_t memoryBlockSize = 1024;
+  // Size of the program memory image ('P').
+  uint32_t programImageBytes = 16384;
 
   // Device parameter layout of the parameter readout: 5, 6, 7, 8 or 10 fields.
   int parameterFields = 8;

@@ -52,15 +52,6 @@ uint8_t DecodeShortResult(const uint8_t* answer) {
   return static_cast<uint8_t>(((high << 4) | (answer[3] & 0x0F)) & 0xFF);
 }
 
-uint16_t Crc16Mcrf4xx(const uint8_t* data, size_t count) {
-  uint16_t crc = 0xFFFF;
-  for (size_t i = 0; i < count; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
-  }
-  return crc;
-}
-
 std::vector<uint8_t> MemoryBlock(const uint8_t* data, size_t count) {
   std::vector<uint8_t> out;
   out.reserve(count + 4);

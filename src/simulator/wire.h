@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/crc16.h"
+
 namespace fptr::sim {
 
 namespace wire {
@@ -41,8 +43,8 @@ std::vector<uint8_t> RequestFrame(uint8_t sequence, uint8_t command, std::string
 // Result byte of a short answer (as the host decodes the two digits).
 uint8_t DecodeShortResult(const uint8_t* answer);
 
-// CRC-16/MCRF4XX: reflected polynomial 0x8408, initial value 0xFFFF, no final XOR.
-uint16_t Crc16Mcrf4xx(const uint8_t* data, size_t count);
+// The block check is fptr::Crc16Mcrf4xx (platform/crc16.h).
+using fptr::Crc16Mcrf4xx;
 // One memory-image block: length (low byte first), data, CRC (low byte first).
 std::vector<uint8_t> MemoryBlock(const uint8_t* data, size_t count);
 

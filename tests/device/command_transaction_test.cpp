@@ -88,11 +88,14 @@ TEST_F(CommandTest, NoDataCommandsSendTheirCode) {
   EXPECT_EQ(fp.PrintDuplicate(), 0);
   EXPECT_EQ(fp.PrintDiagnostics(), 0);
   EXPECT_EQ(fp.StartFiscalMemoryTransfer(), 0);
+  EXPECT_TRUE(fp.ChannelBusy()) << "a started transfer keeps the line";
+  fp.UnlockChannel();
   EXPECT_EQ(fp.DailyReport(true), 0);
   EXPECT_EQ(fp.OperatorReport(), 0);
   EXPECT_EQ(fp.ReportByDates(true, 1, 3, 24, 31, 3, 24), 0);
   EXPECT_EQ(fp.ReportByDates(false, 1, 3, 24, 31, 3, 24), 0);
   EXPECT_EQ(fp.StartJournalTransfer("J1"), 0);
+  fp.UnlockChannel();
   EXPECT_EQ(SentFrames(), (std::vector<Sent>{{0x2F, ""}, {0x38, ""}, {0x39, ""}, {0x29, ""}, {0x3A, ""}, {0x22, ""},
                                              {0x75, ""}, {0x7C, "Z"}, {0x7D, "Z;0"}, {0x7A, "010324;310324"},
                                              {0x7B, "010324;310324"}, {0x7C, "J1"}}));
@@ -219,6 +222,7 @@ TEST_F(CommandTest, KeysComeFromTheProtocolObjectAndStayOutOfTheLog) {
   fp.SetVatAccessCode("C0D3XY");
   const double rates[8] = {20, 9, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(fp.StartMemoryDump('F'), 0);
+  fp.UnlockChannel();
   EXPECT_EQ(fp.ProgramVatRates(rates), 0);
   EXPECT_EQ(fp.ProgramOperator(1, "Ann", "4321"), 0);
   auto frames = SentFrames();

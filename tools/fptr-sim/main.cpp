@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
   app.add_option("--block-size", options.memoryBlockSize, "Bytes per memory-image block")
       ->check(CLI::Range(1, 60000))
       ->capture_default_str();
+  app.add_option("--program-image-bytes", options.programImageBytes, "Size of the program memory image")
+      ->check(CLI::Range(16, 64 << 20))
+      ->capture_default_str();
   app.add_flag("--paper-out", s.paperOut, "Start with the receipt paper out");
   app.add_flag("--cover-open", s.coverOpen, "Start with the cover open");
   app.add_flag("--near-end", s.nearEnd, "Start with the paper near its end");

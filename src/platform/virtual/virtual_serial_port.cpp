@@ -100,9 +100,11 @@ size_t VirtualSerialPort::PumpLocked(uint64_t now) {
       if (peer_->NextWakeMs() == wake) break;  // a peer that does not move its wake time on
     }
   }
-  size_t ready = 0;
-  while (ready < rx_.size() && rx_[ready].at <= now) ++ready;
-  return ready;
+  // The bytes are in time order: the ready ones are found by halving, so a long stream that
+  // arrived at once costs no more per read than a short answer.
+  const auto firstLater =
+      std::partition_point(rx_.begin(), rx_.end(), [now](const TimedByte& b) { return b.at <= now; });
+  return static_cast<size_t>(firstLater - rx_.begin());
 }
 
 int32_t VirtualSerialPort::QueuedBytes() {

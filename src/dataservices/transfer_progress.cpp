@@ -1,0 +1,52 @@
+#include "dataservices/transfer_progress.h"
+
+#include "core/fiscal_printer.h"
+
+namespace fptr {
+
+namespace {
+constexpr int32_t kEventStart = 1;
+constexpr int32_t kEventStep = 2;
+constexpr int32_t kStopAnswer = -1;
+}  // namespace
+
+void TransferProgress::Start(int32_t range, const std::u16string& caption, bool show, ProgressUnit unit,
+                             const std::u16string& eventText) {
+  if (events_) {
+    int32_t data = 0;
+    std::u16string text = eventText;
+    so_.FireDirectIO(kEventStart, &data, &text);
+    return;
+  }
+  ProgressUi* ui = so_.platform().progress;
+  window_ = ui ? ui->CreateProgressWindow(range, caption, show, unit) : nullptr;
+}
+
+bool TransferProgress::EventStep(int32_t position, const std::u16string& text) {
+  int32_t data = position;
+  std::u16string shown = text;
+  so_.FireDirectIO(kEventStep, &data, &shown);
+  return data == kStopAnswer;
+}
+
+bool TransferProgress::UpdateThenTest(int32_t position, const std::u16string& text) {
+  if (events_) return EventStep(position, text);
+  // A window that could not be created counts as one the user closed.
+  if (!window_) return true;
+  window_->SetText(text);
+  window_->SetPosition(position);
+  if (!window_->Exists()) return true;
+  window_->PumpOneMessage();
+  return false;
+}
+
+bool TransferProgress::TestThenUpdate(int32_t position, const std::u16string& text) {
+  if (events_) return EventStep(position, text);
+  if (!window_ || !window_->Exists()) return true;
+  window_->SetText(text);
+  window_->SetPosition(position);
+  window_->PumpOneMessage();
+  return false;
+}
+
+}  // namespace fptr
