@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "platform/file_durability.h"
@@ -13,13 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name no other rewrite uses: this process's counter and a time stamp, with the
-// exclusive open refusing a name that exists already.
-std::string TemporaryName(const fs::path& target, unsigned attempt) {
+// A name no other rewrite uses: a random number drawn once per process, this process's
+// counter and a time stamp. A name that exists already is passed over.
+std::string TemporaryName(const fs::path& target) {
+  static const unsigned salt = std::random_device{}();
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  return (target.parent_path() / ("." + target.filename().string() + ".tmp." + std::to_string(stamp) + "." +
-                                  std::to_string(counter.fetch_add(1)) + "." + std::to_string(attempt)))
+  return (target.parent_path() / ("." + target.filename().string() + ".tmp." + std::to_string(salt) + "." +
+                                  std::to_string(stamp) + "." + std::to_string(counter.fetch_add(1))))
       .string();
 }
 
@@ -38,8 +40,8 @@ bool FileRewrite::Begin(const std::string& path) {
   }
   if (fs::is_directory(target, error)) return false;
   for (unsigned attempt = 0; attempt < 16 && !file_; ++attempt) {
-    temporary_ = TemporaryName(target, attempt);
-    file_ = std::fopen(temporary_.c_str(), "wbx");
+    temporary_ = TemporaryName(target);
+    if (!fs::exists(temporary_, error)) file_ = std::fopen(temporary_.c_str(), "wb");
   }
   if (!file_) return false;
   target_ = target.string();

@@ -174,7 +174,7 @@ int32_t ReadJournalStream(CSerialA& serial, DownloadFile& file, TransferProgress
 
 int32_t ReadMemoryImage(COPOSFiscalPrinter& so, const std::u16string& path, char memoryLetter, DownloadFile& file,
                         bool events) {
-  CSerialA& serial = so.fp.serial;
+  CSerialA& serial = so.fp.serial();
   uint8_t announcement[kAnnouncementCapacity + 1] = {};
   const size_t got = serial.ReadUntil(kAnnouncementCapacity, announcement, kAnnouncementTimeoutMs, false);
   if (got < 4) return kResultBadAnswer;
@@ -228,7 +228,7 @@ void COPOSFiscalPrinter::DownloadFiscalMemory(std::u16string* pString, int32_t* 
     HeldChannel channel(fp);
     TransferProgress progress(*this, events);
     progress.Start(0, u"Downloading fiscal memory", true, ProgressUnit::kBytes, u"0;0;0");
-    code = ReadFiscalMemoryStream(fp.serial, file, progress);
+    code = ReadFiscalMemoryStream(fp.serial(), file, progress);
   }
   if (!file.Close() && code == kResultOk) code = kResultFileError;
   FinishDownload(*this, code, pString, pData, pRC);
@@ -251,7 +251,7 @@ void COPOSFiscalPrinter::DownloadJournal(std::u16string* pString, int32_t* pData
     if (!file.Create(path)) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
     TransferProgress progress(*this, events);
     progress.Start(0, u"Downloading EJ report", true, ProgressUnit::kBytes, u"0;0;0");
-    code = ReadJournalStream(fp.serial, file, progress);
+    code = ReadJournalStream(fp.serial(), file, progress);
   }
   if (!file.Close() && code == kResultOk) code = kResultFileError;
   FinishDownload(*this, code, pString, pData, pRC);

@@ -34,70 +34,66 @@ bool Win32Prompt::AskOkCancel(const std::u16string& text, const std::u16string& 
   return MessageBoxW(nullptr, Wide(text), Wide(caption), MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST) == IDOK;
 }
 
-Win32ProgressUi::~Win32ProgressUi() { Hide(); }
+namespace {
 
-bool Win32ProgressUi::Show(const std::u16string& caption) {
-  Hide();
+class Win32ProgressWindow : public ProgressWindow {
+ public:
+  Win32ProgressWindow(HWND window, bool running) : window_(window), running_(running) {}
+  ~Win32ProgressWindow() override {
+    if (IsWindow(window_)) DestroyWindow(window_);
+  }
+
+  // The status line is set only when its text changes, so that it does not flicker.
+  void SetText(const std::u16string& text) override {
+    if (!IsWindow(window_)) return;
+    wchar_t shown[kStatusTextMax + 1] = {};
+    GetDlgItemTextW(window_, FPTR_IDC_PROGRESS_TEXT, shown, kStatusTextMax);
+    if (lstrcmpW(shown, Wide(text)) != 0) SetDlgItemTextW(window_, FPTR_IDC_PROGRESS_TEXT, Wide(text));
+  }
+  // A running bar keeps running; the count it is given is not shown.
+  void SetPosition(int32_t position) override {
+    if (!running_ && IsWindow(window_)) SendDlgItemMessageW(window_, FPTR_IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
+  }
+  bool Exists() override { return IsWindow(window_) != FALSE; }
+  // At most one message of the calling thread, so that a transfer step never waits for input;
+  // a quit message taken here is not dispatched.
+  void PumpOneMessage() override {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) return;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return;
+    if (IsWindow(window_) && IsDialogMessageW(window_, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+
+ private:
+  HWND window_;
+  bool running_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressWindow> Win32ProgressUi::CreateProgressWindow(int32_t range, const std::u16string& caption,
+                                                                      bool show, ProgressUnit unit) {
+  (void)unit;
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  window_ = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(FPTR_IDD_PROGRESS), nullptr, ProgressDialogProc, 0);
-  if (!window_) return false;
-  SetWindowTextW(window_, Wide(caption));
-  rangeSet_ = false;
-  ShowWindow(window_, SW_SHOW);
-  UpdateWindow(window_);
-  return true;
-}
-
-void Win32ProgressUi::SetRange(int32_t range) {
-  HWND bar = GetDlgItem(window_, FPTR_IDC_PROGRESS_BAR);
+  HWND window = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(FPTR_IDD_PROGRESS), nullptr, ProgressDialogProc, 0);
+  if (!window) return nullptr;
+  SetWindowTextW(window, Wide(caption));
+  HWND bar = GetDlgItem(window, FPTR_IDC_PROGRESS_BAR);
   if (range > 0) {
-    SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
-    SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
     SendMessageW(bar, PBM_SETRANGE32, 0, range);
     SendMessageW(bar, PBM_SETPOS, 0, 0);
   } else {
     SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) | PBS_MARQUEE);
     SendMessageW(bar, PBM_SETMARQUEE, TRUE, kMarqueeMs);
   }
-  range_ = range;
-  rangeSet_ = true;
-}
-
-// The status line is set only when its text changes, so that it does not flicker.
-void Win32ProgressUi::SetProgressText(const std::u16string& text) {
-  wchar_t shown[kStatusTextMax + 1] = {};
-  GetDlgItemTextW(window_, FPTR_IDC_PROGRESS_TEXT, shown, kStatusTextMax);
-  if (lstrcmpW(shown, Wide(text)) != 0) SetDlgItemTextW(window_, FPTR_IDC_PROGRESS_TEXT, Wide(text));
-}
-
-void Win32ProgressUi::Update(int32_t position, int32_t range, const std::u16string& text) {
-  if (!window_ || !IsWindow(window_)) return;
-  if (!rangeSet_ || range != range_) SetRange(range);
-  if (range > 0) SendDlgItemMessageW(window_, FPTR_IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
-  SetProgressText(text);
-}
-
-// At most one message of the calling thread, so that a transfer step never waits for input;
-// a quit message taken here is not dispatched.
-void Win32ProgressUi::PumpOneMessage() {
-  MSG msg;
-  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) return;
-  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return;
-  if (window_ && IsWindow(window_) && IsDialogMessageW(window_, &msg)) return;
-  TranslateMessage(&msg);
-  DispatchMessageW(&msg);
-}
-
-bool Win32ProgressUi::StopRequested() {
-  if (!window_) return true;
-  PumpOneMessage();
-  return !IsWindow(window_);
-}
-
-void Win32ProgressUi::Hide() {
-  if (window_ && IsWindow(window_)) DestroyWindow(window_);
-  window_ = nullptr;
+  if (show) {
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+  }
+  return std::make_unique<Win32ProgressWindow>(window, range <= 0);
 }
 
 intptr_t Win32MutexMarker::Create(const std::string& name) {
