@@ -445,6 +445,19 @@ class COPOSFiscalPrinter {
   void DownloadFiscalMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
   void DownloadJournal(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
   void DownloadMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
+
+  // Item and client synchronisation (dataservices/sync_*.cpp), DirectIO 260 to 267 and 269:
+  // *pData is the function (260..263 items, 264..267 clients; the two low bits the mode),
+  // print the item list mode (pData becomes 261). Sets pRC, ResultCode and
+  // ResultCodeExtended; on failure pString holds the text. Returns the device result code
+  // (0: done).
+  int32_t SyncDatabase(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events, bool print);
+  // DirectIO 271: the five tab-separated client fields (device text) programmed into the slot
+  // of the client with the same first field, else the first free one; 0 and the client
+  // number as text in *request, or a nonzero result (2: bad fields or no slot).
+  int32_t AddOrUpdateClient(std::string* request);
+  // Why the last StoreSyncItemID failed, in the configuration store's words (may be empty).
+  std::string syncStoreError;
 };
 
 }  // namespace fptr

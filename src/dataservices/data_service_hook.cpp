@@ -1,25 +1,61 @@
 // The long-running DirectIO data services: the fiscal memory (12), memory (268) and journal
 // (270) downloads, the item and client synchronisation (260 .. 267), the item list (269)
 // and AddOrUpdateClient (271). DirectIO has checked each function's country and enabled
-// rules before it comes here; pRC is already 0.
+// rules before it comes here; pRC is already 0. The downloads and the synchronisation read
+// pString themselves; AddOrUpdateClient takes the request's device text.
 //
 // Returns the device result code the service reported (0 = success), for the callers inside
 // the service object (the read-back of an item programmed on the fly).
-//
-// They are not part of this build yet: every one is refused with OPOS_E_ILLEGAL, pData and
-// pString left as the caller gave them.
+#include <cstring>
+
 #include "core/fiscal_printer.h"
+#include "core/text_encoding.h"
 #include "device/device_result.h"
 
 namespace fptr {
 
+namespace {
+constexpr int32_t kFiscalMemoryDownload = 12;
+constexpr int32_t kItemListPrint = 269;
+constexpr int32_t kMemoryDownload = 268;
+constexpr int32_t kJournalDownload = 270;
+constexpr int32_t kAddOrUpdateClient = 271;
+}  // namespace
+
 int32_t COPOSFiscalPrinter::RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString,
                                            int32_t* pRC) {
-  (void)request;
-  (void)pData;
-  (void)pString;
-  ReportError(pRC, OPOS_E_ILLEGAL);
-  return kResultBadInput;
+  const bool events = request.eventProgress();
+  switch (request.function) {
+    case kFiscalMemoryDownload:
+      DownloadFiscalMemory(pString, pData, pRC, events);
+      return *pData;
+    case kMemoryDownload:
+      DownloadMemory(pString, pData, pRC, events);
+      return *pData;
+    case kJournalDownload:
+      DownloadJournal(pString, pData, pRC, events);
+      return *pData;
+    case kItemListPrint:
+      return SyncDatabase(pString, pData, pRC, events, true);
+    case kAddOrUpdateClient: {
+      std::string text(request.Argument());
+      const int32_t result = AddOrUpdateClient(&text);
+      if (result == kResultOk) {
+        *pData = 0;
+        *pString = FromDeviceText(text.c_str(), text.size());
+        ReportSuccess(pRC);
+        return result;
+      }
+      char description[kResultTextSize];
+      DescribeResult(result, description, sizeof description);
+      *pData = result;
+      *pString = FromDeviceText(description, std::strlen(description));
+      ReportError(pRC, OPOS_E_FAILURE);
+      return result;
+    }
+    default:
+      return SyncDatabase(pString, pData, pRC, events, false);
+  }
 }
 
 }  // namespace fptr

@@ -26,6 +26,11 @@ PcTextFileReader::~PcTextFileReader() {
   if (file_) std::fclose(file_);
 }
 
+void PcTextFileReader::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
 bool PcTextFileReader::Open(const std::string& path) {
   if (file_) std::fclose(file_);
   offset_ = 0;

@@ -31,6 +31,7 @@ class PcTextFileReader {
   PcTextFileReader& operator=(const PcTextFileReader&) = delete;
 
   bool Open(const std::string& path);
+  void Close();
   // The next line without its line end; false at the end of the file.
   bool ReadLine(std::string* line);
   // The byte offset at which the next line starts.

@@ -47,6 +47,7 @@ int32_t COPOSFiscalPrinter::StoreSyncItemID(int32_t value) {
   ConfigStore* store = platform_.config;
   bool stored = store && store->WriteUserDword(UserSyncKey(deviceNameText_), kSyncItemIdName,
                                                static_cast<uint32_t>(value));
+  syncStoreError = stored || !store ? std::string() : store->LastWriteError();
   return stored ? 0 : kStoreRefused;
 }
 

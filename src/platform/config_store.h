@@ -26,6 +26,8 @@ class ConfigStore {
                     ConfigValue* value) = 0;
   // Writes a DWORD value into the user hive (creating the key); false on failure.
   virtual bool WriteUserDword(const std::u16string& keyPath, const std::u16string& valueName, uint32_t value) = 0;
+  // Why the last WriteUserDword failed, in words for the user; empty when the store does not say.
+  virtual std::string LastWriteError() const { return {}; }
 };
 
 }  // namespace fptr

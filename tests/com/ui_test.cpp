@@ -34,35 +34,55 @@ std::wstring ControlText(HWND dialog, int id) {
 void RunUserInterface() {
   // The window comes from dialog resource 100 of the module that holds the seam's code: here
   // the client, which carries the same dialog template as the DLL (client.rc).
-  fptr::Win32ProgressUi progress;
-  if (!Check(progress.Show(u"Reading items from device"), "the progress window is created")) return;
+  fptr::Win32ProgressUi ui;
+  auto progress = ui.CreateProgressWindow(500, u"Reading items from device", true, fptr::ProgressUnit::kRecords);
+  if (!Check(progress != nullptr, "the progress window is created")) return;
   HWND dialog = FindWindowTitled(L"Reading items from device", 2000);
   Check(dialog != nullptr && IsWindowVisible(dialog), "shown with the caption of the transfer");
-  progress.Update(250, 500, u"Item 250");
+  progress->SetPosition(250);
+  progress->SetText(u"Item 250");
   HWND bar = GetDlgItem(dialog, FPTR_IDC_PROGRESS_BAR);
   Check(SendMessageW(bar, PBM_GETPOS, 0, 0) == 250 && SendMessageW(bar, PBM_GETRANGE, FALSE, 0) == 500,
         "range 500, position 250");
   Check(ControlText(dialog, FPTR_IDC_PROGRESS_TEXT) == L"Item 250", "the status line");
   Check(ControlText(dialog, IDCANCEL) == L"Stop", "the Stop button");
-  Check(!progress.StopRequested(), "no Stop yet");
-  progress.Update(0, 0, u"Reading");
+  Check(progress->Exists(), "no Stop yet");
+  progress.reset();
+  Check(!IsWindow(dialog), "the transfer's end destroys the window");
+
+  // A running bar; Stop reaches the dialog through the one message pumped per step.
+  progress = ui.CreateProgressWindow(0, u"Downloading fiscal memory", true, fptr::ProgressUnit::kBytes);
+  dialog = FindWindowTitled(L"Downloading fiscal memory", 2000);
+  bar = GetDlgItem(dialog, FPTR_IDC_PROGRESS_BAR);
   Check((GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) != 0, "range 0: a running bar");
-  // Stop: the button's command reaches the dialog through the one message pumped per step.
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   bool stopped = false;
-  for (int i = 0; i < 20 && !stopped; ++i) stopped = progress.StopRequested();
+  for (int i = 0; i < 20 && !stopped; ++i) {
+    progress->PumpOneMessage();
+    stopped = !progress->Exists();
+  }
   Check(stopped && !IsWindow(dialog), "Stop destroys the window and the transfer sees it");
-  progress.Hide();
+  progress.reset();
 
   // The close box does the same.
-  if (progress.Show(u"Programming items into device")) {
+  progress = ui.CreateProgressWindow(10, u"Programming items into device", true, fptr::ProgressUnit::kRecords);
+  if (progress) {
     dialog = FindWindowTitled(L"Programming items into device", 2000);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
     stopped = false;
-    for (int i = 0; i < 20 && !stopped; ++i) stopped = progress.StopRequested();
+    for (int i = 0; i < 20 && !stopped; ++i) {
+      progress->PumpOneMessage();
+      stopped = !progress->Exists();
+    }
     Check(stopped, "the close box stops the transfer too");
-    progress.Hide();
+    progress.reset();
   }
+
+  // A single-record read keeps its window hidden.
+  progress = ui.CreateProgressWindow(10, u"#7", false, fptr::ProgressUnit::kRecords);
+  dialog = FindWindowTitled(L"#7", 2000);
+  Check(progress != nullptr && dialog != nullptr && !IsWindowVisible(dialog), "a hidden window stays hidden");
+  progress.reset();
 
   // The OK/Cancel question: answered by a helper that presses a button of the box.
   fptr::Win32Prompt prompt;

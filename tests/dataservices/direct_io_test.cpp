@@ -472,8 +472,15 @@ TEST_F(DirectIOTest, RefreshStateAlwaysSucceeds) {
   EXPECT_EQ(Function(1).rc, OPOS_SUCCESS);
 }
 
-TEST_F(DirectIOTest, DataServicesAreNotOfferedYet) {
-  for (int32_t function : {12, 268, 270}) EXPECT_EQ(Function(function, u"x").rc, OPOS_E_ILLEGAL) << function;
+TEST_F(DirectIOTest, DownloadsReadTheirOwnRequestText) {
+  // Each download checks pString itself: without its '>' (or empty) it is refused with 257
+  // before anything is sent.
+  for (auto [function, text] : {std::pair{12, u""}, std::pair{268, u"A"}, std::pair{270, u"J"}}) {
+    const DirectIOResult r = Function(function, text);
+    EXPECT_EQ(r.rc, OPOS_E_FAILURE) << function;
+    EXPECT_EQ(r.data, 257) << function;
+    EXPECT_EQ(r.text, u"Incorrect input data.") << function;
+  }
   EXPECT_TRUE(Sent().empty());
 }
 

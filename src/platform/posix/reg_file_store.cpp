@@ -2,6 +2,7 @@
 
 #include "platform/utf8.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -190,22 +191,36 @@ bool RegFileStore::Read(ConfigHive hive, const std::u16string& keyPath, const st
   return true;
 }
 
-bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16string& valueName, uint32_t value) {
-  if (HasLineBreakOrNul(keyPath) || HasLineBreakOrNul(valueName)) return false;
+bool RegFileStore::WriteFailed(const char* step) {
+  lastWriteError_ = user_.path + ": " + step + ": " + std::strerror(errno);
+  return false;
+}
+
+std::string RegFileStore::LastWriteError() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return lastWriteError_;
+}
+
+bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16string& valueName, uint32_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lastWriteError_.clear();
+  if (HasLineBreakOrNul(keyPath) || HasLineBreakOrNul(valueName)) {
+    lastWriteError_ = "a key or value name with a line break";
+    return false;
+  }
 
   // Write through a symbolic link to the file it names, so that the link survives.
   std::string path = user_.path;
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved)) path = resolved;
   std::string folder = ParentDirectory(path);
-  if (!MakeDirectories(folder)) return false;
+  if (!MakeDirectories(folder)) return WriteFailed("cannot create the folder");
 
   // The folder lock keeps two processes from losing each other's changes.
   FdGuard folderFd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folderFd.fd < 0) return false;
+  if (folderFd.fd < 0) return WriteFailed("cannot open the folder");
   while (::flock(folderFd.fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return WriteFailed("cannot lock the folder");
   }
 
   regfile::Document document = regfile::Document::Empty();
@@ -216,12 +231,15 @@ bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16s
       struct stat st{};
       std::string bytes;
       std::string error;
-      if (::fstat(in.fd, &st) != 0 || !ReadAll(in.fd, &bytes)) return false;
+      if (::fstat(in.fd, &st) != 0 || !ReadAll(in.fd, &bytes)) return WriteFailed("cannot read the file");
       mode = st.st_mode & 07777;
       // A file this store cannot decode is left alone rather than replaced.
-      if (!regfile::Document::Decode(bytes, &document, &error)) return false;
+      if (!regfile::Document::Decode(bytes, &document, &error)) {
+        lastWriteError_ = user_.path + ": " + error;
+        return false;
+      }
     } else if (errno != ENOENT) {
-      return false;
+      return WriteFailed("cannot read the file");
     }
   }
 
@@ -234,13 +252,14 @@ bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16s
   for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
     temp = folder + "/." + base + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out.fd < 0 && errno != EEXIST) return false;
+    if (out.fd < 0 && errno != EEXIST) return WriteFailed("cannot create a temporary file");
   }
-  if (out.fd < 0) return false;
+  if (out.fd < 0) return WriteFailed("cannot create a temporary file");
   bool ok = ::fchmod(out.fd, mode) == 0 && WriteAll(out.fd, document.Encode()) && ::fsync(out.fd) == 0;
   ok = ::close(out.fd) == 0 && ok;
   out.fd = -1;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    WriteFailed(ok ? "cannot replace the file" : "cannot write the file");
     ::unlink(temp.c_str());
     return false;
   }

@@ -39,6 +39,7 @@ class RegFileStore : public ConfigStore {
   // Refuses key paths and value names with line breaks or NUL characters, which the file
   // format cannot hold.
   bool WriteUserDword(const std::u16string& keyPath, const std::u16string& valueName, uint32_t value) override;
+  std::string LastWriteError() const override;
 
   const std::string& machinePath() const { return machine_.path; }
   const std::string& userPath() const { return user_.path; }
@@ -58,7 +59,11 @@ class RegFileStore : public ConfigStore {
   void Load(CachedFile& file, std::string bytes);
   void Report(const std::string& line);
 
-  std::mutex mutex_;
+  // The user file and what failed, from errno, of a write that failed.
+  bool WriteFailed(const char* step);
+
+  mutable std::mutex mutex_;
+  std::string lastWriteError_;
   CachedFile machine_;
   CachedFile user_;
   ReportSink report_;
