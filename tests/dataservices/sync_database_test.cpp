@@ -63,5 +63,249 @@ TEST_F(SyncTest, ClientRoundTrip) {
   EXPECT_EQ(again[0], lines[0]);
 }
 
+// ---- single record ------------------------------------------------------------------------
+
+TEST_F(SyncTest, OneRecordBecomesItsLineOfTheFile) {
+  DeviceItems({{7, {"Tea", 300}}});
+  const std::string record = "00007\tTea\t3.00\t2\t3\tkg\t5.000\t0\t0.000\t0.00\t0.000\t0.00\t380007\n";
+  // A file of three complete lines: three empty lines follow, then the record as line 7.
+  WriteLines(itemsPath, {"a", "b", "c"});
+  ASSERT_EQ(Call(260, u"#7").rc, OPOS_SUCCESS);
+  EXPECT_EQ(Slurp(itemsPath), "a\nb\nc\n\n\n\n" + record);
+  EXPECT_TRUE(vp.progress.windows.at(0).destroyed);
+  EXPECT_FALSE(vp.progress.windows.at(0).shown) << "a single record never shows the window";
+  // A file of ten lines: line 7 replaced, lines 8 to 10 kept.
+  WriteLines(itemsPath, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+  ASSERT_EQ(Call(260, u"#7").rc, OPOS_SUCCESS);
+  EXPECT_EQ(Slurp(itemsPath), "1\n2\n3\n4\n5\n6\n" + record + "8\n9\n10\n");
+  EXPECT_EQ(so->itemIndex.Name(6), "Tea");
+}
+
+TEST_F(SyncTest, AFailedSingleReadLeavesTheFileAsItWas) {
+  WriteLines(itemsPath, {"1", "2", "3", "4", "5", "6", "7", "8"});
+  model->Faults([](sim::FaultPlan& f) { f.silentFrames = 10; });
+  const Result r = Call(260, u"#7");
+  EXPECT_EQ(r.rc, OPOS_E_TIMEOUT);
+  EXPECT_EQ(Slurp(itemsPath), "1\n2\n3\n4\n5\n6\n7\n8\n") << "line 7 is not lost";
+}
+
+TEST_F(SyncTest, AFileOfFiftyMegabytesIsRefusedAndLeftAlone) {
+  WriteLines(itemsPath, {"1"});
+  std::filesystem::resize_file(itemsPath, 50'000'000);
+  const Result r = Call(260, u"#1");
+  EXPECT_EQ(r.rc, OPOS_E_FAILURE);
+  EXPECT_EQ(r.text, u"File I/O error");
+  EXPECT_EQ(std::filesystem::file_size(itemsPath), 50'000'000u);
+  EXPECT_TRUE(Sent().empty());
+}
+
+// ---- refusals and failures ------------------------------------------------------------------
+
+struct RefusalCase {
+  const char* label;
+  int32_t function;
+  std::u16string text;
+  bool events;
+  int32_t rc;
+  std::u16string resultText;  // empty: pString unchanged
+};
+
+class SyncRefusalTest : public SyncTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SyncRefusalTest, RefusedBeforeAnythingIsSent) {
+  const RefusalCase& c = GetParam();
+  vp.config.Remove(ConfigHive::kLocalMachine, testing::kDeviceKey, u"SyncClientDB");
+  const Result r = Call(c.function, c.text, c.events);
+  EXPECT_EQ(r.rc, c.rc);
+  EXPECT_EQ(r.text, c.resultText.empty() ? c.text : c.resultText);
+  EXPECT_TRUE(Sent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncRefusalTest,
+    ::testing::Values(RefusalCase{"no_client_file", 265, u"", false, OPOS_E_FAILURE,
+                                  u"OPOS Registry value SyncClientDB not set."},
+                      RefusalCase{"single_with_events", 260, u"#1", true, OPOS_E_ILLEGAL, u""},
+                      RefusalCase{"single_without_number", 260, u"1", false, OPOS_E_ILLEGAL, u""},
+                      RefusalCase{"single_beyond_count", 260, u"#21", false, OPOS_E_ILLEGAL, u""},
+                      RefusalCase{"single_zero", 260, u"#0", false, OPOS_E_ILLEGAL, u""},
+                      RefusalCase{"program_missing_file", 262, u"+/no/such/file", false, OPOS_E_FAILURE,
+                                  u"Cannot open file: /no/such/file"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SyncTest, ReadingNoRecordsTouchesNeitherDeviceNorFile) {
+  so->DeviceItemCount = 0;
+  WriteLines(itemsPath, {"kept"});
+  EXPECT_EQ(Call(261).rc, OPOS_SUCCESS);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Slurp(itemsPath), "kept\n");
+}
+
+TEST_F(SyncTest, StopDuringAReadKeepsTheRecordsReadSoFar) {
+  DeviceItems({{1, {"A", 100}}, {2, {"B", 200}}, {3, {"C", 300}}, {4, {"D", 400}}});
+  RefreshCounters();
+  vp.progress.stopAfterTexts = 2;
+  const Result r = Call(261);
+  EXPECT_EQ(r.rc, OPOS_E_FAILURE);
+  EXPECT_EQ(r.text, u"User break at line 3");
+  EXPECT_EQ(FileLines(itemsPath).size(), 3u);
+  const auto& w = vp.progress.windows.at(0);
+  EXPECT_EQ(w.caption, u"Reading items from device");
+  EXPECT_EQ(w.range, 4);
+  EXPECT_EQ(w.texts, (std::vector<std::u16string>{u"26%", u"51%"})) << "(r * 100 + 5) / count";
+  EXPECT_TRUE(w.destroyed);
+}
+
+TEST_F(SyncTest, TheApplicationStopsAProgrammingRun) {
+  WriteLines(clientsPath, {"0001\tA\tb\tc\td\te", "0002\tB\tb\tc\td\te", "0003\tC\tb\tc\td\te"});
+  vp.controlObject.SetHandler([](const std::u16string& name, ControlObjectArg* args, size_t) {
+    if (name == u"SODirectIO" && args[0].value == 2 && *args[1].int32Ref == 2) *args[1].int32Ref = -1;
+  });
+  const Result r = Call(267, u"", true);
+  EXPECT_EQ(r.rc, OPOS_E_FAILURE);
+  EXPECT_EQ(r.text, u"User break at line 2");
+  EXPECT_EQ(model->State().clients.size(), 2u) << "what was programmed stays programmed";
+  const auto events = Events(u"SODirectIO");
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(events[0].strings[0], u"0;10;0");
+  EXPECT_TRUE(vp.progress.windows.empty());
+}
+
+TEST_F(SyncTest, AFailedCounterStoreAfterACompleteReadIsTheResult) {
+  DeviceItems({{1, {"A", 100}}});
+  RefreshCounters();
+  // The store refuses writes: a read-only user store.
+  struct RefusingStore : ConfigStore {
+    explicit RefusingStore(ConfigStore& inner) : inner(inner) {}
+    bool Read(ConfigHive h, const std::u16string& k, const std::u16string& n, ConfigValue* v) override {
+      return inner.Read(h, k, n, v);
+    }
+    bool WriteUserDword(const std::u16string&, const std::u16string&, uint32_t) override { return false; }
+    std::string LastWriteError() const override { return "read-only store"; }
+    ConfigStore& inner;
+  } store(vp.config);
+  vp.platform().config = &store;
+  const Result r = Call(261);
+  vp.platform().config = &vp.config;
+  EXPECT_EQ(r.rc, OPOS_E_FAILURE);
+  EXPECT_EQ(ResultCode(), OPOS_E_FAILURE);
+  EXPECT_EQ(r.text, u"Can't update SyncItemID: read-only store");
+  EXPECT_EQ(FileLines(itemsPath).size(), 1u) << "the records themselves were read";
+}
+
+// ---- programming into free slots ------------------------------------------------------------
+
+TEST_F(SyncTest, LinesWithoutANumberGoToFreeSlotsOfTheMirror) {
+  // The mirror: slot 1 taken, slot 2 free (price 0), slot 3 taken.
+  WriteLines(itemsPath, {"00001\tA\t1.00\t2\t0\t  \t0.000", "00002\tFree\t0.00\t2\t0\t  \t0.000",
+                         "00003\tC\t3.00\t2\t0\t  \t0.000"});
+  const std::string input = folder.File("new.txt");
+  WriteLines(input, {"0\tNew one\t4.50\t1\t2\tpc\t1.000", "", "00000\tNew two\t5.50\t1\t2\tpc\t1.000"});
+  so->Country = u"ME";  // seven-field lines are taken outside "BA"
+  const Result r = Call(262, Wide("+" + input));
+  ASSERT_EQ(r.rc, OPOS_SUCCESS) << Narrow(r.text);
+  EXPECT_EQ(model->State().items.at(2).name, "New one");
+  EXPECT_EQ(model->State().items.at(4).name, "New two");
+  EXPECT_EQ(FileLines(input), (std::vector<std::string>{"00002\tNew one\t4.50\t1\t2\tpc\t1.000"}))
+      << "the input file holds the lines up to the first one not taken, with their numbers";
+  const auto mirror = FileLines(itemsPath);
+  ASSERT_EQ(mirror.size(), 4u);
+  EXPECT_EQ(mirror[1], "00002\tNew one\t4.50\t1\t2\tpc\t1.000");
+  EXPECT_EQ(mirror[3], "00004\tNew two\t5.50\t1\t2\tpc\t1.000");
+}
+
+TEST_F(SyncTest, AFullDatabaseStopsAtTheLineThatFindsNoSlot) {
+  itemCount = 2;
+  ConfigDword(u"SyncItemCount", 2);
+  WriteLines(itemsPath, {"00001\tA\t1.00\t2\t0\t  \t0.000\t0\t0\t0\t0\t0\t"});
+  const std::string input = folder.File("new.txt");
+  const std::string rest = "\t1\t2\tpc\t1.000\t0\t0\t0\t0\t0\t";
+  WriteLines(input, {"0\tX\t1.00" + rest, "0\tY\t2.00" + rest});
+  const Result r = Call(262, Wide("+" + input));
+  EXPECT_EQ(r.rc, OPOS_E_FAILURE);
+  EXPECT_EQ(r.text, u"PLU database is full. Cannot add item line 2");
+  EXPECT_EQ(model->State().items.at(2).name, "X") << "what was programmed before stays";
+}
+
+struct LineCase {
+  const char* label;
+  std::string line;
+  std::u16string text;  // the failure text, or empty for success
+};
+
+class SyncLineTest : public SyncTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(SyncLineTest, UpdateModeChecksEachLine) {
+  WriteLines(itemsPath, {"00001\tA\t1.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t123", GetParam().line});
+  const Result r = Call(263);
+  EXPECT_EQ(r.text, GetParam().text.empty() ? u"" : GetParam().text);
+  EXPECT_EQ(r.rc, GetParam().text.empty() ? OPOS_SUCCESS : OPOS_E_FAILURE);
+  EXPECT_EQ(model->State().items.at(1).name, "A") << "line 1 is programmed in any case";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncLineTest,
+    ::testing::Values(LineCase{"empty_line_skipped", "", u""},
+                      LineCase{"twelve_fields", "00002\tB\t1\t2\t0\tkg\t1\t0\t0\t0\t0\t0",
+                               u"Invalid number of fields at line 2"},
+                      LineCase{"seven_fields_on_ba", "00002\tB\t1\t2\t0\tkg\t1",
+                               u"Invalid number of fields at line 2"},
+                      LineCase{"subgroup_out_of_range", "00002\tB\t1\t2\t100\tkg\t1\t0\t0\t0\t0\t0\t",
+                               u"Error programming PLU 2"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SyncTest, ABarCodeStartingWithASpaceIsZeroFilled) {
+  WriteLines(itemsPath, {"00001\tA\t1.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t  12345"});
+  ASSERT_EQ(Call(263).rc, OPOS_SUCCESS);
+  EXPECT_EQ(model->State().items.at(1).barcode, "0012345");
+  EXPECT_EQ(model->State().items.at(1).stock, 1000) << "the quantity record";
+}
+
+TEST_F(SyncTest, UpdateModeWaitsForTheDaysItemSalesToBeReported) {
+  model->EditState([](sim::DeviceState& s) { s.dayItemSales = 1; });
+  WriteLines(itemsPath, {"00001\tA\t1.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t"});
+  const Result r = Call(263);
+  EXPECT_EQ(r.rc, OPOS_E_EXTENDED);
+  EXPECT_EQ(SentCodes(), " ") << "only the status is read";
+}
+
+// ---- item list and clients ------------------------------------------------------------------
+
+TEST_F(SyncTest, TheItemListPrintsEachPricedItemWithItsPriceAtTheRight) {
+  DeviceItems({{1, {"Milk", 1250}}, {2, {"Nothing", 0}}});
+  RefreshCounters();
+  Result r = Call(269);
+  ASSERT_EQ(r.rc, OPOS_SUCCESS) << Narrow(r.text);
+  EXPECT_EQ(r.data, 261);
+  const std::string paper = PrintedText();
+  const int32_t width = Number(PIDXFptr_MessageLength);
+  const std::string price = "12,50";
+  EXPECT_NE(paper.find("0001"), std::string::npos);
+  EXPECT_NE(paper.find("Milk"), std::string::npos);
+  EXPECT_NE(paper.find("380001"), std::string::npos);
+  EXPECT_NE(paper.find("Cijena:" + std::string(static_cast<size_t>(width) - price.size() - 7, ' ') + price),
+            std::string::npos)
+      << paper;
+  EXPECT_EQ(paper.find("Nothing"), std::string::npos) << "an item without a price is not listed";
+  EXPECT_EQ(vp.progress.windows.at(0).caption, u"Printing item list");
+  EXPECT_EQ(Slurp(itemsPath), "") << "the file is not written";
+}
+
+TEST_F(SyncTest, AddOrUpdateClientFindsTheClientByItsFirstField) {
+  DeviceClients({{1, "ACME"}, {3, "Initech"}});
+  ASSERT_EQ(Call(265).rc, OPOS_SUCCESS);
+  Result r = Call(271, u"Initech\tNew street\tTown\tID9\t");
+  ASSERT_EQ(r.rc, OPOS_SUCCESS);
+  EXPECT_EQ(r.text, u"3");
+  EXPECT_EQ(model->State().clients.at(3).texts[1], "New street");
+  EXPECT_EQ(Fields(FileLines(clientsPath)[2])[2], "New street" + std::string(8, ' ')) << "read back into its line";
+  r = Call(271, u"Hooli\ta\tb\tc\td");
+  ASSERT_EQ(r.rc, OPOS_SUCCESS);
+  EXPECT_EQ(r.text, u"2") << "the first empty slot";
+  r = Call(271, u"too\tfew");
+  EXPECT_EQ(r.rc, OPOS_E_FAILURE);
+  EXPECT_EQ(r.data, 2);
+}
+
 }  // namespace
 }  // namespace fptr
