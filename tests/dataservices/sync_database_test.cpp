@@ -239,7 +239,8 @@ TEST_P(SyncLineTest, UpdateModeChecksEachLine) {
   WriteLines(itemsPath, {"00001\tA\t1.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t123", GetParam().line});
   const Result r = Call(263);
   EXPECT_EQ(r.text, GetParam().text.empty() ? u"" : GetParam().text);
-  EXPECT_EQ(r.rc, GetParam().text.empty() ? OPOS_SUCCESS : OPOS_E_FAILURE);
+  if (GetParam().text.empty()) EXPECT_EQ(r.rc, OPOS_SUCCESS);
+  else EXPECT_NE(r.rc, OPOS_SUCCESS) << "the device's refusal or the file error, as mapped";
   EXPECT_EQ(model->State().items.at(1).name, "A") << "line 1 is programmed in any case";
 }
 

@@ -97,7 +97,12 @@ int32_t HostSink::Invoke(int32_t dispId, ControlObjectArg* args, size_t count) {
       event.fields = {Number("EventNumber", args[0].value), Number("pData", *args[1].int32Ref), text};
       // The event is shown as received; the stop request is the host's answer to it.
       output_.Event(event);
+      if (args[0].value == 1) {
+        eventStop_.store(false);
+        eventTransfer_.store(true);
+      }
       if (args[0].value == 2 && stopSet_.load() && *args[1].int32Ref >= stopAt_.load()) *args[1].int32Ref = -1;
+      if (args[0].value == 2 && eventStop_.load()) *args[1].int32Ref = -1;
       return kHrOk;
     }
     default:

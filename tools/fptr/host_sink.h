@@ -26,6 +26,12 @@ class HostSink : public ControlObject {
     stopSet_.store(true);
   }
 
+  // A transfer that reports SODirectIO events runs from its event 1 to the end of the call;
+  // while it does, a stop request (Ctrl-C) answers its next event 2 with pData := -1.
+  std::atomic<bool>* eventTransfer() { return &eventTransfer_; }
+  std::atomic<bool>* eventStop() { return &eventStop_; }
+  void EndCall() { eventTransfer_.store(false); }
+
   int32_t GetIdOfName(const std::u16string& name, int32_t* dispId) override;
   int32_t Invoke(int32_t dispId, ControlObjectArg* args, size_t count) override;
 
@@ -33,6 +39,8 @@ class HostSink : public ControlObject {
   Output& output_;
   std::atomic<bool> stopSet_{false};
   std::atomic<int32_t> stopAt_{0};
+  std::atomic<bool> eventTransfer_{false};
+  std::atomic<bool> eventStop_{false};
 };
 
 // The OK/Cancel question of the interactive health check. The answer is Cancel unless the

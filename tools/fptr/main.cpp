@@ -44,7 +44,7 @@ int WithHost(const HostOptions& options, Body body) {
     return 1;
   }
   Output output(std::cout, options.json);
-  Host host(platform.platform(), output);
+  Host host(platform.platform(), output, std::cerr, isatty(STDERR_FILENO) != 0);
   return body(host);
 }
 

@@ -13,12 +13,21 @@ namespace {
 constexpr uint32_t kCompletionWaitMs = 5000;
 }  // namespace
 
-Host::Host(const Platform& base, Output& output)
-    : platform_(base), output_(output), sink_(output), prompt_(output) {
+Host::Host(const Platform& base, Output& output, std::ostream& err, bool errIsTerminal)
+    : platform_(base),
+      output_(output),
+      sink_(output),
+      prompt_(output),
+      progress_(err, *platform_.clock, errIsTerminal && !output.json()) {
   platform_.prompt = &prompt_;
+  platform_.progress = &progress_;
+  InterruptPressesStop(&progress_, sink_.eventTransfer(), sink_.eventStop());
 }
 
-Host::~Host() { Destroy(); }
+Host::~Host() {
+  Destroy();
+  InterruptPressesStop(nullptr, nullptr, nullptr);
+}
 
 COPOSFiscalPrinter& Host::ServiceObject() {
   if (!so_) so_ = COPOSFiscalPrinter::Create(platform_);
@@ -79,6 +88,7 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
     so.GetPropertyNumber(PIDX_ResultCodeExtended, &extendedBefore);
   }
   InvokeMethod(so, *line.method, args, &record.rc);
+  sink_.EndCall();
   so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
   so.GetPropertyNumber(PIDX_ResultCodeExtended, &record.resultCodeExtended);
   if (!line.method->hasResult) {

@@ -1,6 +1,7 @@
 #pragma once
 // The host: it owns one service object at a time, passes itself as the control object,
 // runs parsed script lines against it and writes what happens.
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -10,18 +11,22 @@
 #include "output_format.h"
 #include "platform/platform.h"
 #include "script_parser.h"
+#include "terminal_progress.h"
 
 namespace fptr::tool {
 
 class Host {
  public:
-  // base: the platform bundle to run on; the host replaces its Prompt with its own.
-  Host(const Platform& base, Output& output);
+  // base: the platform bundle to run on; the host replaces its Prompt and its ProgressUi
+  // with its own (the progress bar on err, drawn when err is a terminal and the output is
+  // not JSON) and makes Ctrl-C stop a transfer rather than the tool.
+  Host(const Platform& base, Output& output, std::ostream& err = std::cerr, bool errIsTerminal = false);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
   HostPrompt& prompt() { return prompt_; }
+  TerminalProgressUi& progress() { return progress_; }
   HostSink& sink() { return sink_; }
   Output& output() { return output_; }
 
@@ -39,6 +44,7 @@ class Host {
   Output& output_;
   HostSink sink_;
   HostPrompt prompt_;
+  TerminalProgressUi progress_;
   COPOSFiscalPrinter* so_ = nullptr;
 };
 
