@@ -176,6 +176,16 @@ TEST_F(ProgressBarTest, CtrlCDuringATransferIsAUserBreak) {
   EXPECT_LT(std::filesystem::file_size(image), 262144u);
 }
 
+TEST_F(ProgressBarTest, StopTransferAtAnswersTheProgressEventWithMinusOne) {
+  StartSim();
+  const std::string image = Path("program.bin");
+  const TerminalRun run =
+      RunWithTerminal(Fptr(true), Script(".stop-transfer-at 4096\nDirectIO 25 268 \"P>" + image + "\"\n"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"User break\""), std::string::npos) << run.out;
+  EXPECT_EQ(std::filesystem::file_size(image), 4096u) << "four blocks of 1024 bytes, then the stop";
+}
+
 TEST(ProgressLineTest, BarCountRateAndTimeLeft) {
   using tool::TerminalProgressUi;
   EXPECT_EQ(TerminalProgressUi::Line("Reading items from device", 100, 25, ProgressUnit::kRecords, 5000, "25%"),
