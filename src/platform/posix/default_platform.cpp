@@ -1,5 +1,5 @@
 // The host's platform on POSIX systems: clock, serial and TCP lines, iconv code pages, the .reg
-// configuration files and the lock-file marker. The prompt and the progress window have no
+// configuration files, the lock-file marker and headless progress windows. The prompt has no
 // host implementation here: a host (fptr) sets its own, and without one the interactive health
 // check is answered Cancel.
 #include <memory>
