@@ -107,7 +107,11 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
     return 0;
   };
 
-  const int32_t n = ItemCodeLookup(Description);
+  int32_t n = ItemCodeLookup(Description);
+  if (IsCountry(u"BA")) {
+    const int32_t found = FindOrProgramItem(UnitName, Description, &n, vat, unitPrice);
+    if (found != kResultOk) return fail(found);
+  }
   const int32_t r = SendSale(fp, text, n, VatInfo, vat, false, unitPrice, qty, adjustment);
   if (r == kNoVatGroup) {
     DropPostLine();
@@ -115,6 +119,7 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
     return 0;
   }
   if (r != kResultOk) return fail(r);
+  if (IsItemNumber(n) && unitPrice > 0 && IsCountry(u"BA")) UpdateItemFilePrice(n, unitPrice);
   if (IsItemNumber(n)) {
     LogOperation("PrintRecItem\t%s", ProgrammedItemLog(n, qty, unitPrice, adjustment).c_str());
   } else {
@@ -147,7 +152,9 @@ void COPOSFiscalPrinter::VoidItemLine(const std::u16string& UnitName, const std:
     CompleteDeviceOutput(pRC, e);
   };
 
-  const int32_t n = ItemCodeLookup(Description);
+  int32_t n = ItemCodeLookup(Description);
+  // Only the item number counts here: a refusal does not stop the void.
+  if (IsCountry(u"BA")) FindOrProgramItem(UnitName, Description, &n, vat, p);
   const int32_t r = SendSale(fp, text, n, VatInfo, vat, true, IsItemNumber(n) ? p : -p, qty, adjustment);
   if (r == kNoVatGroup) {
     DropPostLine();

@@ -15,13 +15,6 @@ class ItemTest : public EnabledDeviceTest {
     if (!country.empty()) ConfigString(u"Country", country);
     if (!prefix.empty()) ConfigString(u"ItemCodePrefix", prefix);
   }
-  void OpenSale() {
-    Set(PIDXFptr_FiscalReceiptType, FPTR_RT_SALES);
-    int32_t rc = -1;
-    so->BeginFiscalReceipt(1, &rc);
-    ASSERT_EQ(rc, OPOS_SUCCESS);
-    Mark();
-  }
   int32_t Item(const std::u16string& description, int64_t price, int32_t quantity, int32_t vat, int64_t unitPrice = 0,
                const std::u16string& unit = u"") {
     int32_t rc = -1;
@@ -251,7 +244,7 @@ TEST_F(PrefixTest, BarCodeFromTheItemFileSellsItsItem) {
   EXPECT_EQ(Sent(), (std::vector<SentFrame>{{'2', "+00002*000001.000"}}));
 }
 
-TEST_F(BaItemTest, BaItemLineWithoutItemNumberIsSoldAsFreeTextUntilItemProgrammingArrives) {
+TEST_F(BaItemTest, BaItemLineWithoutAnItemFileIsSoldAsFreeText) {
   OpenSale();
   ASSERT_EQ(Item(u"Milk", 24000, 1000, 1), OPOS_SUCCESS);
   EXPECT_EQ(Sent().back().command, '1');

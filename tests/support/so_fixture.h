@@ -59,6 +59,14 @@ class EnabledDeviceTest : public DeviceTest {
   // A file path in the temporary folder that belongs to the running test.
   static std::string TempPath(const std::string& stem) { return fptr::testing::TestTempPath(stem); }
 
+  // Opens a sales receipt and marks the frames from there on.
+  void OpenSale() {
+    Set(PIDXFptr_FiscalReceiptType, FPTR_RT_SALES);
+    int32_t rc = -1;
+    so->BeginFiscalReceipt(1, &rc);
+    ASSERT_EQ(rc, OPOS_SUCCESS);
+    Mark();
+  }
   // Remembers the current end of the frame list, the paper and the operation log.
   void Mark() {
     frameMark_ = FrameCount();
