@@ -109,6 +109,39 @@ TEST_F(ItemProgrammingTest, APriceSoldDifferentlyIsWrittenBackAndTheRestOfTheFil
   EXPECT_EQ(so->itemIndex.Price(3), 3.50) << "the index is rebuilt before the edit";
 }
 
+TEST_F(ItemProgrammingTest, ANameNotFoundIsProgrammedIntoTheFirstFreeSlotReadBackAndSold) {
+  OpenSale();
+  const int32_t counter = so->SyncItemID;
+  ASSERT_EQ(Item(u"Coffee", 25000), OPOS_SUCCESS);
+  const std::vector<SentFrame> sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], Program(3, "Coffee", 1, 1, "01", 2.50));
+  EXPECT_EQ(sent[1].command, cmd::kReadItem);
+  EXPECT_EQ(sent[2], PricedSale(3, 2.50));
+  // Line 3 holds the item as the device reports it now; the other lines are as they were.
+  const std::string now = FileNow();
+  const std::string before = Line(1, "Bread", "0.90") + Line(2, "Milk", "1.20");
+  EXPECT_EQ(now.substr(0, before.size()), before);
+  EXPECT_NE(now.find("00003\tCoffee\t2.50\t1\t1\t01\t"), std::string::npos) << now;
+  EXPECT_NE(now.find(Line(4, "Tea", "3.5")), std::string::npos);
+  EXPECT_EQ(so->itemIndex.Name(2), "Coffee");
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"_ProgItem\tCode=3, Name \"Coffee\", Price 2.50, UnitCode 01, Subgroup 1",
+                                                "PrintRecItem\tItem 3, Qty 1.000, Price 2.50"}));
+  EXPECT_EQ(so->SyncItemID, (counter + 1) % 65536);
+  EXPECT_EQ(LastItemNumberText(), u"3");
+}
+
+TEST_F(ItemProgrammingTest, ANamedItemWithoutPriceIsProgrammedInItsOwnSlot) {
+  // "Free" has price 0 in slot 3: that slot gets the line's price.
+  OpenSale();
+  ASSERT_EQ(Item(u"Free", 17000), OPOS_SUCCESS);
+  const std::vector<SentFrame> sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], Program(3, "Free", 1, 1, "01", 1.70));
+  EXPECT_EQ(sent[2], PricedSale(3, 1.70));
+  EXPECT_NE(FileNow().find("00003\tFree\t1.70\t"), std::string::npos);
+}
+
 TEST_F(ItemProgrammingTest, ANameMatchingAPricedItemOfAnotherVatGroupIsRefused) {
   DeviceHolds(2, "Milk", 120);
   OpenSale();
