@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_editor.h"
 
 using namespace fptr::regfile;
 

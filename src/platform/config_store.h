@@ -28,6 +28,29 @@ class ConfigStore {
   virtual bool WriteUserDword(const std::u16string& keyPath, const std::u16string& valueName, uint32_t value) = 0;
   // Why the last WriteUserDword failed, in words for the user; empty when the store does not say.
   virtual std::string LastWriteError() const { return {}; }
+
+  // A batch of reads that belong together (OpenService reads some forty values at once).
+  // Within a batch a store may answer every read from what it took in at the batch's first
+  // read, so that each of its files is read once; a value it writes meanwhile is seen at
+  // once. Batches nest; a read outside any batch sees the store as it is now.
+  virtual void BeginReadBatch() {}
+  virtual void EndReadBatch() {}
+};
+
+// Holds a read batch of a store (none for a null store) for the life of the scope.
+class ConfigReadBatch {
+ public:
+  explicit ConfigReadBatch(ConfigStore* store) : store_(store) {
+    if (store_) store_->BeginReadBatch();
+  }
+  ~ConfigReadBatch() {
+    if (store_) store_->EndReadBatch();
+  }
+  ConfigReadBatch(const ConfigReadBatch&) = delete;
+  ConfigReadBatch& operator=(const ConfigReadBatch&) = delete;
+
+ private:
+  ConfigStore* store_;
 };
 
 }  // namespace fptr

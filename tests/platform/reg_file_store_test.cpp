@@ -5,8 +5,13 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstdlib>
 #include <dirent.h>
@@ -181,6 +186,40 @@ TEST_F(RegStoreTest, ChangedFileIsReadAgain) {
   EXPECT_TRUE(value.text == u"/dev/ttyUSB0");
   ::unlink(store_.machinePath().c_str());
   EXPECT_FALSE(ReadMachine(kDev1, u"Port", &value));
+}
+
+TEST_F(RegStoreTest, ReadBatchReadsEachFileOnceAndSeesItsOwnWrites) {
+  Machine(kHeader + kKeyLine + "\"Port\"=\"COM1\"\n\"Columns\"=dword:14\n");
+  ConfigValue value;
+  store_.BeginReadBatch();
+  store_.BeginReadBatch();  // batches nest
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+    ASSERT_TRUE(ReadMachine(kDev1, u"Columns", &value));
+    EXPECT_FALSE(ReadMachine(kDev1, u"Missing", &value));
+  }
+  Machine(kHeader + kKeyLine + "\"Port\"=\"COM2\"\n");
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_TRUE(value.text == u"COM1") << "the batch answers from its one reading";
+  ASSERT_TRUE(store_.WriteUserDword(kDev1, u"SyncItemID", 7));
+  ASSERT_TRUE(store_.Read(ConfigHive::kCurrentUser, kDev1, u"SyncItemID", &value));
+  EXPECT_EQ(value.dword, 7u) << "a write inside the batch is seen at once";
+  ASSERT_TRUE(store_.WriteUserDword(kDev1, u"SyncItemID", 8));
+  ASSERT_TRUE(store_.Read(ConfigHive::kCurrentUser, kDev1, u"SyncItemID", &value));
+  EXPECT_EQ(value.dword, 8u);
+  store_.EndReadBatch();
+  EXPECT_EQ(store_.machineCounts().reads, 1u);
+  EXPECT_EQ(store_.machineCounts().parses, 1u);
+  EXPECT_EQ(store_.userCounts().reads, 2u);
+
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_TRUE(value.text == u"COM1") << "still inside the outer batch";
+  store_.EndReadBatch();
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_TRUE(value.text == u"COM2");
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_EQ(store_.machineCounts().reads, 3u) << "outside a batch every read looks at the file";
+  EXPECT_EQ(store_.machineCounts().parses, 2u) << "and parses only what changed";
 }
 
 // ---- problems --------------------------------------------------------------------------------
@@ -425,6 +464,78 @@ TEST_F(RegStoreTest, ConcurrentWritersLoseNoValue) {
       EXPECT_EQ(value.dword, static_cast<uint32_t>(i));
     }
   }
+}
+
+// A writer killed between creating its temporary file and renaming it leaves the file behind;
+// the next write removes it once its process is gone, and leaves every other file alone.
+TEST_F(RegStoreTest, NextWriteRemovesTheTemporaryFilesOfDeadWriters) {
+  ASSERT_TRUE(store_.WriteUserDword(kUserKey, u"SyncItemID", 1));
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string folder = folder_.File("user/opos");
+  const std::string deadFile = ".user.reg.tmp." + std::to_string(dead) + ".0";
+  const std::vector<std::string> kept = {
+      ".user.reg.tmp." + std::to_string(::getpid()) + ".5",  // this process: still running
+      ".user.reg.tmp.1.0",                                   // a process that exists
+      ".user.reg.tmp." + std::to_string(dead) + ".x",        // not the writer's name form
+      ".other.reg.tmp." + std::to_string(dead) + ".0",       // another file's
+  };
+  WriteFile(folder + "/" + deadFile, "half a fi");
+  for (const std::string& name : kept) WriteFile(folder + "/" + name, "");
+
+  ASSERT_TRUE(store_.WriteUserDword(kUserKey, u"SyncItemID", 2));
+  std::vector<std::string> entries = FolderEntries(folder);
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("user.reg");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+// The user file as the writer below leaves it after writing value v.
+std::string UserFileWith(const std::string& pad, uint32_t v) {
+  char dword[9];
+  std::snprintf(dword, sizeof dword, "%08x", v);
+  return kHeader + "[HKEY_CURRENT_USER\\SOFTWARE\\Quelta\\OPOS\\FiscalPrinter\\DEV1]\n\"Pad\"=\"" + pad +
+         "\"\n\"SyncItemID\"=dword:" + dword + "\n";
+}
+
+// A writer process killed at random moments while it rewrites the user file: the file is
+// always one of the versions written, whole, and the next writer clears what the dead left.
+TEST_F(RegStoreTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+  const std::string pad(200000, 'p');  // a file large enough for a kill to land mid-write
+  ::mkdir(folder_.File("user").c_str(), 0700);
+  ::mkdir(folder_.File("user/opos").c_str(), 0700);
+  WriteFile(store_.userPath(), UserFileWith(pad, 0));
+  const std::string folder = folder_.File("user/opos");
+  std::srand(12345);
+  uint32_t lastSeen = 0;
+  size_t leftovers = 0;
+  for (int round = 0; round < 60; ++round) {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      RegFileStore own(store_.machinePath(), store_.userPath(), [](const std::string&) {});
+      for (uint32_t v = lastSeen + 1;; ++v) own.WriteUserDword(kUserKey, u"SyncItemID", v);
+    }
+    ASSERT_GT(writer, 0);
+    ::usleep(static_cast<useconds_t>(1000 + std::rand() % 20000));
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+
+    const std::string bytes = ReadFile(store_.userPath());
+    const size_t at = bytes.rfind("dword:");
+    ASSERT_NE(at, std::string::npos) << "round " << round;
+    const uint32_t v = static_cast<uint32_t>(std::stoul(bytes.substr(at + 6, 8), nullptr, 16));
+    ASSERT_EQ(bytes, UserFileWith(pad, v)) << "round " << round;
+    ASSERT_GE(v, lastSeen) << "round " << round;
+    lastSeen = v;
+    leftovers += FolderEntries(folder).size() - 1;
+  }
+  ASSERT_TRUE(store_.WriteUserDword(kUserKey, u"SyncItemID", lastSeen + 1));
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"user.reg"}) << leftovers << " left by the dead";
+  RecordProperty("temporary_files_left_by_kills", static_cast<int>(leftovers));
 }
 
 // ---- default paths ---------------------------------------------------------------------------

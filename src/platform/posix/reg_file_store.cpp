@@ -1,10 +1,12 @@
 #include "platform/posix/reg_file_store.h"
 
+#include "platform/posix/reg_file_editor.h"
 #include "platform/utf8.h"
 
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <system_error>
 #include <vector>
@@ -93,6 +96,37 @@ bool HasLineBreakOrNul(const std::u16string& text) {
   return false;
 }
 
+// The temporary file a writer of process pid uses for base: ".<base>.tmp.<pid>.<n>".
+std::string TempPrefix(const std::string& base) { return "." + base + ".tmp."; }
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Removes the temporary files of writers that were killed before they could rename or remove
+// them: the name must be exactly the form above, and its process must no longer exist (a
+// process of another user, or a pid taken again, keeps its file). The caller holds the folder
+// lock, so no writer that still runs is between creating and renaming its file.
+void RemoveDeadWritersFiles(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = TempPrefix(base);
+  std::vector<std::string> dead;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos || !AllDigits(rest.substr(0, dot)) || !AllDigits(rest.substr(dot + 1))) continue;
+    if (dot > 9) continue;  // no pid has ten digits
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) dead.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : dead) ::unlink((folder + "/" + name).c_str());
+}
+
 // Closes a descriptor when the scope ends.
 struct FdGuard {
   int fd = -1;
@@ -132,7 +166,33 @@ void RegFileStore::Report(const std::string& line) {
   }
 }
 
+void RegFileStore::BeginReadBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++batchDepth_;
+}
+
+void RegFileStore::EndReadBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (batchDepth_ > 0 && --batchDepth_ == 0) {
+    machine_.readInBatch = false;
+    user_.readInBatch = false;
+  }
+}
+
+RegFileStore::FileCounts RegFileStore::machineCounts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return machine_.counts;
+}
+
+RegFileStore::FileCounts RegFileStore::userCounts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return user_.counts;
+}
+
 void RegFileStore::Refresh(CachedFile& file) {
+  if (file.readInBatch) return;
+  file.readInBatch = batchDepth_ > 0;
+  ++file.counts.reads;
   FdGuard guard{::open(file.path.c_str(), O_RDONLY | O_CLOEXEC)};
   std::string bytes;
   int error = 0;
@@ -152,16 +212,20 @@ void RegFileStore::Refresh(CachedFile& file) {
 }
 
 void RegFileStore::Load(CachedFile& file, std::string bytes) {
+  ++file.counts.parses;
   file.loaded = true;
   file.bytes = std::move(bytes);
   file.keys.clear();
-  regfile::Document document;
-  std::string error;
-  if (!regfile::Document::Decode(file.bytes, &document, &error)) {
-    Report(file.path + ": " + error + "; file skipped");
-    return;
+  regfile::ParsedFile parsed;
+  {
+    regfile::TextLines text;
+    std::string error;
+    if (!regfile::DecodeText(file.bytes, &text, &error)) {
+      Report(file.path + ": " + error + "; file skipped");
+      return;
+    }
+    parsed = regfile::Parse(text);
   }
-  regfile::ParsedFile parsed = regfile::Parse(document);
   for (const regfile::Problem& problem : parsed.problems) {
     Report(file.path + ":" + std::to_string(problem.line) + ": " + problem.message + "; line skipped");
   }
@@ -247,10 +311,11 @@ bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16s
 
   static std::atomic<unsigned> counter{0};
   std::string base = path.substr(path.find_last_of('/') + 1);
+  RemoveDeadWritersFiles(folder, base);
   std::string temp;
   FdGuard out;
   for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-    temp = folder + "/." + base + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    temp = folder + "/" + TempPrefix(base) + std::to_string(::getpid()) + "." + std::to_string(counter++);
     out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out.fd < 0 && errno != EEXIST) return WriteFailed("cannot create a temporary file");
   }
@@ -265,6 +330,7 @@ bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16s
   }
   ::fsync(folderFd.fd);
   user_.loaded = false;
+  user_.readInBatch = false;  // the next read, in a batch too, sees what was written
   return true;
 }
 

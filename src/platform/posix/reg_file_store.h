@@ -5,8 +5,9 @@
 // the HKEY_CURRENT_USER keys; it is read, and written by replacing it whole (a temporary file
 // in the same folder, renamed over the old one), so a crash never leaves half a file. A file
 // is read when a value is asked for and parsed again only when its bytes changed (comparing
-// bytes rather than modification times, which are too coarse for quick rewrites). Lines that
-// break the format are reported once per load ("file:line: what; line skipped") and skipped.
+// bytes rather than modification times, which are too coarse for quick rewrites); within a
+// read batch it is read at most once. Lines that break the format are reported once per load
+// ("file:line: what; line skipped") and skipped.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,7 +15,7 @@
 #include <string>
 
 #include "platform/config_store.h"
-#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_parser.h"
 
 namespace fptr {
 
@@ -40,6 +41,16 @@ class RegFileStore : public ConfigStore {
   // format cannot hold.
   bool WriteUserDword(const std::u16string& keyPath, const std::u16string& valueName, uint32_t value) override;
   std::string LastWriteError() const override;
+  void BeginReadBatch() override;
+  void EndReadBatch() override;
+
+  // How often the files were read from disk and parsed since the store was made.
+  struct FileCounts {
+    uint64_t reads = 0;
+    uint64_t parses = 0;
+  };
+  FileCounts machineCounts();
+  FileCounts userCounts();
 
   const std::string& machinePath() const { return machine_.path; }
   const std::string& userPath() const { return user_.path; }
@@ -52,6 +63,8 @@ class RegFileStore : public ConfigStore {
     bool loaded = false;
     std::string bytes;  // the file as last parsed
     int lastError = 0;  // errno of the last failed read, so that it is reported once
+    bool readInBatch = false;  // already read in the read batch that is open
+    FileCounts counts;
     KeyTable keys;
   };
 
@@ -64,6 +77,7 @@ class RegFileStore : public ConfigStore {
 
   mutable std::mutex mutex_;
   std::string lastWriteError_;
+  int batchDepth_ = 0;
   CachedFile machine_;
   CachedFile user_;
   ReportSink report_;

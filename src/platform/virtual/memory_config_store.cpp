@@ -1,6 +1,6 @@
 #include "platform/virtual/memory_config_store.h"
 
-#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_parser.h"
 
 namespace fptr {
 

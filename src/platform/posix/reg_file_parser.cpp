@@ -1,8 +1,7 @@
-#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_parser.h"
 
+#include <cstdint>
 #include <string_view>
-
-#include "platform/utf8.h"
 
 namespace fptr::regfile {
 
@@ -201,27 +200,6 @@ bool IsHeader(const std::u16string& text) {
   return text == u"REGEDIT4" || text == u"Windows Registry Editor Version 5.00";
 }
 
-void SplitLines(std::string_view bytes, std::vector<std::string>* lines, bool* crlf, bool* finalNewline) {
-  lines->clear();
-  *crlf = false;
-  *finalNewline = !bytes.empty() && bytes.back() == '\n';
-  bool first = true;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    size_t textEnd = end;
-    if (lf != std::string_view::npos && textEnd > start && bytes[textEnd - 1] == '\r') {
-      --textEnd;
-      if (first) *crlf = true;
-    }
-    if (lf != std::string_view::npos) first = false;
-    lines->emplace_back(bytes.substr(start, textEnd - start));
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-  }
-}
-
 }  // namespace
 
 std::u16string FoldCase(const std::u16string& text) {
@@ -258,123 +236,9 @@ const char16_t* HiveName(Hive hive) {
   }
 }
 
-std::u16string QuoteString(const std::u16string& text) {
-  std::u16string out = u"\"";
-  for (char16_t c : text) {
-    if (c == u'\\' || c == u'"') out.push_back(u'\\');
-    out.push_back(c);
-  }
-  out.push_back(u'"');
-  return out;
-}
-
-std::u16string FormatDwordLine(const std::u16string& name, uint32_t value) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string out = name.empty() ? std::u16string(u"@") : QuoteString(name);
-  out += u"=dword:";
-  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
-  return out;
-}
-
-bool Document::Decode(const std::string& bytes, Document* document, std::string* error) {
-  Document d;
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF) {
-    *error = "UTF-16 big endian is not supported (use UTF-8 or UTF-16LE)";
-    return false;
-  }
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-    d.encoding_ = TextEncoding::kUtf16Le;
-    std::u16string all;
-    all.reserve((bytes.size() - 2) / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      all.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                          (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-    }
-    d.finalNewline_ = !all.empty() && all.back() == u'\n';
-    bool first = true;
-    size_t start = 0;
-    while (start < all.size()) {
-      size_t lf = all.find(u'\n', start);
-      size_t end = lf == std::u16string::npos ? all.size() : lf;
-      size_t textEnd = end;
-      if (lf != std::u16string::npos && textEnd > start && all[textEnd - 1] == u'\r') {
-        --textEnd;
-        if (first) d.crlf_ = true;
-      }
-      if (lf != std::u16string::npos) first = false;
-      d.lines_.push_back(all.substr(start, textEnd - start));
-      d.valid_.push_back(true);
-      d.raw_.emplace_back();
-      if (lf == std::u16string::npos) break;
-      start = lf + 1;
-    }
-  } else {
-    std::string_view view(bytes);
-    if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") {
-      d.encoding_ = TextEncoding::kUtf8Bom;
-      view.remove_prefix(3);
-    }
-    SplitLines(view, &d.raw_, &d.crlf_, &d.finalNewline_);
-    for (const std::string& raw : d.raw_) {
-      std::u16string text;
-      bool ok = WideFromUtf8(raw, &text) && raw.find('\0') == std::string::npos;
-      d.lines_.push_back(std::move(text));
-      d.valid_.push_back(ok);
-    }
-  }
-  *document = std::move(d);
-  return true;
-}
-
-Document Document::Empty() { return Document(); }
-
-void Document::SetLine(size_t index, const std::u16string& text) {
-  lines_[index] = text;
-  raw_[index] = Utf8FromWide(text);
-  valid_[index] = true;
-}
-
-void Document::InsertLine(size_t index, const std::u16string& text) {
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), text);
-  raw_.insert(raw_.begin() + static_cast<std::ptrdiff_t>(index), Utf8FromWide(text));
-  valid_.insert(valid_.begin() + static_cast<std::ptrdiff_t>(index), true);
-  if (index + 1 == lines_.size()) finalNewline_ = true;
-}
-
-void Document::RemoveLines(size_t first, size_t count) {
-  auto b = static_cast<std::ptrdiff_t>(first);
-  auto e = static_cast<std::ptrdiff_t>(first + count);
-  lines_.erase(lines_.begin() + b, lines_.begin() + e);
-  raw_.erase(raw_.begin() + b, raw_.begin() + e);
-  valid_.erase(valid_.begin() + b, valid_.begin() + e);
-}
-
-std::string Document::Encode() const {
-  std::string out;
-  if (encoding_ == TextEncoding::kUtf16Le) {
-    std::u16string all;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      all += lines_[i];
-      if (i + 1 < lines_.size() || finalNewline_) all += crlf_ ? u"\r\n" : u"\n";
-    }
-    out = "\xFF\xFE";
-    for (char16_t c : all) {
-      out.push_back(static_cast<char>(c & 0xFF));
-      out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-  }
-  if (encoding_ == TextEncoding::kUtf8Bom) out = "\xEF\xBB\xBF";
-  for (size_t i = 0; i < raw_.size(); ++i) {
-    out += raw_[i];
-    if (i + 1 < raw_.size() || finalNewline_) out += crlf_ ? "\r\n" : "\n";
-  }
-  return out;
-}
-
-ParsedFile Parse(const Document& document) {
+ParsedFile Parse(const TextLines& file) {
   ParsedFile out;
-  const size_t n = document.lineCount();
+  const size_t n = file.size();
   Section* current = nullptr;
   bool skippingSection = false;  // values under a refused key line are skipped silently
   auto problem = [&out](size_t line, std::string message) {
@@ -384,11 +248,11 @@ ParsedFile Parse(const Document& document) {
     if (current) current->endLine = line;
   };
   for (size_t i = 0; i < n; ++i) {
-    if (!document.lineValid(i)) {
-      problem(i, document.encoding() == TextEncoding::kUtf16Le ? "bad text" : "not valid UTF-8");
+    if (!file.valid[i]) {
+      problem(i, file.encoding == TextEncoding::kUtf16Le ? "bad text" : "not valid UTF-8");
       continue;
     }
-    std::u16string text = Trim(document.line(i));
+    std::u16string text = Trim(file.lines[i]);
     if (i == 0) {
       if (IsHeader(text)) continue;
       problem(0, "the first line must be REGEDIT4 or Windows Registry Editor Version 5.00");
@@ -427,8 +291,8 @@ ParsedFile Parse(const Document& document) {
           error = "hex value continues past the end of the file";
           break;
         }
-        std::u16string next = Trim(document.line(i + 1));
-        if (!document.lineValid(i + 1) || next.empty() || (HexDigit(next[0]) < 0 && next[0] != u',')) {
+        std::u16string next = Trim(file.lines[i + 1]);
+        if (!file.valid[i + 1] || next.empty() || (HexDigit(next[0]) < 0 && next[0] != u',')) {
           ok = false;
           error = "hex value continues into a line that is not hex data";
           break;
@@ -451,50 +315,6 @@ ParsedFile Parse(const Document& document) {
   }
   closeSection(n);
   return out;
-}
-
-void SetDword(Document* document, Hive hive, const std::u16string& keyPath, const std::u16string& name,
-              uint32_t value) {
-  ParsedFile parsed = Parse(*document);
-  const std::u16string wantedKey = NormalizeKeyPath(keyPath);
-  const std::u16string wantedName = FoldCase(name);
-  const Assignment* effective = nullptr;
-  const Section* lastSection = nullptr;
-  for (const Section& section : parsed.sections) {
-    if (section.hive != hive || NormalizeKeyPath(section.keyPath) != wantedKey) continue;
-    lastSection = &section;
-    for (const Assignment& assignment : section.assignments) {
-      if (FoldCase(assignment.name) == wantedName) effective = &assignment;
-    }
-  }
-  if (effective) {
-    // Replace the assignment in force, keeping the name as written.
-    document->SetLine(effective->firstLine, FormatDwordLine(effective->name, value));
-    if (effective->lastLine > effective->firstLine) {
-      document->RemoveLines(effective->firstLine + 1, effective->lastLine - effective->firstLine);
-    }
-    return;
-  }
-  if (lastSection) {
-    size_t at = lastSection->assignments.empty() ? lastSection->headerLine + 1
-                                                 : lastSection->assignments.back().lastLine + 1;
-    document->InsertLine(at, FormatDwordLine(name, value));
-    return;
-  }
-  size_t at = document->lineCount();
-  if (at == 0) {
-    document->InsertLine(at++, u"Windows Registry Editor Version 5.00");
-    document->InsertLine(at++, u"");
-  } else if (!document->line(at - 1).empty()) {
-    document->InsertLine(at++, u"");
-  }
-  std::u16string header = u"[";
-  header += HiveName(hive);
-  header += u'\\';
-  header += keyPath;
-  header += u']';
-  document->InsertLine(at++, header);
-  document->InsertLine(at++, FormatDwordLine(name, value));
 }
 
 }  // namespace fptr::regfile
