@@ -69,6 +69,12 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
     ReportSuccess(pRC);
     return 0;
   }
+  // Without a successful OpenService no port was configured: the default port may belong to
+  // another device, so nothing is opened.
+  if (!serviceOpen) {
+    ReportError(pRC, OPOS_E_CLOSED);
+    return 0;
+  }
   Clock& clock = *platform_.clock;
   const uint64_t start = clock.NowMs();
   ClaimWaitLimit waitLimit(fp, start, Timeout);

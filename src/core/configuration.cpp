@@ -52,6 +52,24 @@ bool ReadRegistryString(ConfigStore* store, const std::u16string& deviceName, co
   return true;
 }
 
+LineSettings ReadLineSettings(ConfigStore* store, const std::u16string& deviceName, int32_t heldPingPeriod) {
+  LineSettings settings;
+  // A usable value as read, else the default (and the replacement is listed).
+  auto read = [&](const char16_t* name, int32_t defaultValue, int32_t lowest) {
+    const int32_t value = ReadRegistryDword(store, deviceName, name, defaultValue);
+    if (value >= lowest) return value;
+    settings.replaced.push_back(ReplacedSetting{name, value, defaultValue});
+    return defaultValue;
+  };
+  settings.statusPingPeriod = read(u"StatusPingPeriod", heldPingPeriod, 0);
+  settings.messageLength = read(u"MessageLength", kDefaultMessageLength, 1);
+  settings.columns = read(u"Columns", kDefaultColumns, 1);
+  const int64_t width = static_cast<int64_t>(settings.columns) - 2;
+  settings.descriptionWidth = width < 0 || width > 32 ? 32 : static_cast<int32_t>(width);
+  settings.descriptionLength = read(u"DescriptionLength", settings.descriptionWidth, 1);
+  return settings;
+}
+
 bool SameCountry(const std::u16string& a, const std::u16string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char16_t x, char16_t y) { return UpperAscii(x) == UpperAscii(y); });

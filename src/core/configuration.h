@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/config_store.h"
 
@@ -37,6 +38,34 @@ int32_t ReadRegistryDword(ConfigStore* store, const std::u16string& deviceName, 
 // null character ends there, as it would in the buffer.
 bool ReadRegistryString(ConfigStore* store, const std::u16string& deviceName, const std::u16string& valueName,
                         size_t bufferBytes, std::u16string* text);
+
+// A configured number that cannot be used as it stands and is replaced by its default.
+struct ReplacedSetting {
+  std::u16string name;     // the value's name in the device key
+  int32_t configured = 0;  // the number stored there
+  int32_t used = 0;        // the default used instead
+};
+
+// The status monitor period and the line widths of the device key. A period below 0 (a
+// DWORD of 0x80000000 or more) would poll back to back, and a width of 0 or less cannot
+// hold a character: such values take their defaults, and each replacement is listed.
+struct LineSettings {
+  int32_t statusPingPeriod = 0;   // StatusPingPeriod; 0 means no monitor
+  int32_t messageLength = 0;      // MessageLength, above 0
+  int32_t columns = 0;            // Columns, above 0
+  int32_t descriptionWidth = 0;   // W: Columns - 2, or 32 when that is negative or above 32
+  int32_t descriptionLength = 0;  // DescriptionLength, above 0 (default W)
+  std::vector<ReplacedSetting> replaced;
+};
+
+inline constexpr int32_t kDefaultStatusPingPeriod = 3000;
+inline constexpr int32_t kDefaultMessageLength = 34;
+inline constexpr int32_t kDefaultColumns = 38;
+
+// Reads the four values; heldPingPeriod is the default of StatusPingPeriod (the period the
+// service object holds, kDefaultStatusPingPeriod for a new one).
+LineSettings ReadLineSettings(ConfigStore* store, const std::u16string& deviceName,
+                              int32_t heldPingPeriod = kDefaultStatusPingPeriod);
 
 // Case-insensitive comparison of a country code (ASCII letters).
 bool SameCountry(const std::u16string& a, const std::u16string& b);

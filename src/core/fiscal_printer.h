@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/configuration.h"
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "dataservices/client_index.h"
@@ -206,6 +207,12 @@ class COPOSFiscalPrinter {
 
   // Configuration kept from OpenService.
   int32_t OpenResult = 0;              // last OpenService failure reason (0, 401 or 403)
+  // True from a successful OpenService to Close: ClaimDevice refuses a device that is not
+  // open rather than open a port nobody configured.
+  bool serviceOpen = false;
+  // The configured numbers the last OpenService replaced by their defaults (empty when every
+  // value was usable as it stood).
+  std::vector<ReplacedSetting> replacedSettings;
   uint32_t BaudRate = 0;               // serial speed for ClaimDevice
   uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in fp.serial()
   int32_t IncludeOperatorReport = 0;   // read by PrintZReport

@@ -48,9 +48,12 @@ std::string DeviceText(const std::u16string& text) {
 int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const std::u16string& DeviceName,
                                         ControlObject* pDispatch, int32_t* pRC) {
   (void)DeviceClass;
+  // Every value read below comes from one reading of each configuration file.
+  ConfigReadBatch readBatch(platform_.config);
   // The control object's dispatch is borrowed, not referenced; the device name names the key.
   controlObject.store(pDispatch);
   deviceNameText_ = DeviceName.substr(0, kMaxDeviceNameLength);
+  serviceOpen = false;  // until this OpenService has succeeded
 
   // The line speed; one the service object does not drive refuses the open as a bad configuration.
   auto baud = static_cast<uint32_t>(ReadRegistryDword(u"BaudRate", 9600));
@@ -63,7 +66,10 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // Values the receipt flow, the status monitor and the VAT readouts use later.
   IncludeOperatorReport = ReadRegistryDword(u"IncludeOperatorReport", 0);
-  StatusPingPeriod = ReadRegistryDword(u"StatusPingPeriod", StatusPingPeriod.load());
+  // The monitor period and the line widths, each replaced by its default when unusable.
+  const LineSettings lineSettings = ReadLineSettings(platform_.config, deviceNameText_, StatusPingPeriod.load());
+  replacedSettings = lineSettings.replaced;
+  StatusPingPeriod = lineSettings.statusPingPeriod;
   int32_t deferred = ReadRegistryDword(u"DeferredPrint", 0);
   DeferredPrintOne = deferred == 1;
   DeferredPrintTwo = deferred == 2;
@@ -138,15 +144,11 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   if (platform_.marker) portMarker = platform_.marker->Create(kPortMarkerName);
 
   // Line widths: free text, the printer's columns and the item description derived from them.
-  int32_t messageLength = ReadRegistryDword(u"MessageLength", 34);
-  SetPropertyNumber(PIDXFptr_MessageLength, messageLength);
-  fp.SetMessageLength(messageLength);
-  int32_t columns = ReadRegistryDword(u"Columns", 38);
-  fp.SetColumns(columns);
-  int64_t width = static_cast<int64_t>(columns) - 2;
-  if (width < 0 || width > 32) width = 32;
-  SetPropertyNumber(PIDXFptr_DescriptionLength, ReadRegistryDword(u"DescriptionLength", static_cast<int32_t>(width)));
-  if (width <= 18) {
+  SetPropertyNumber(PIDXFptr_MessageLength, lineSettings.messageLength);
+  fp.SetMessageLength(lineSettings.messageLength);
+  fp.SetColumns(lineSettings.columns);
+  SetPropertyNumber(PIDXFptr_DescriptionLength, lineSettings.descriptionLength);
+  if (lineSettings.descriptionWidth <= 18) {
     SetPropertyNumber(PIDXFptr_CapJrnNearEndSensor, 0);
     SetPropertyNumber(PIDXFptr_CapRecNearEndSensor, 0);
     SetPropertyNumber(PIDXFptr_CapCoverSensor, 0);
@@ -186,6 +188,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // Power notification is on except for "BA" devices, which do not report power.
   SetPropertyNumber(PIDX_PowerNotify, IsCountry(u"BA") ? 0 : 1);  // OPOS_PN_ENABLED
+  serviceOpen = true;
   ReportSuccess(pRC);
   return 0;
 }

@@ -38,6 +38,7 @@ int32_t COPOSFiscalPrinter::Close(int32_t* pRC) {
   PendingItemAdjustment = ItemAdjustment();
   ReleaseSteps();
   ReleasePortMarker();
+  serviceOpen = false;
   ReportSuccess(pRC);
   return 0;
 }

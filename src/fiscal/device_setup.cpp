@@ -5,6 +5,7 @@
 // None of these methods consults or changes PrinterState or DeviceEnabled: the device
 // refuses what its own state forbids, and the refusal is reported as it comes.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/fiscal_printer.h"
@@ -35,8 +36,10 @@ std::u16string DoubleWidthText(const std::u16string& text) {
 }
 
 // The shared body of SetHeaderLine and SetTrailerLine: lines 1..count of the kind, device
-// line firstDeviceLine - 1 + LineNumber.
-void ProgramDocumentLine(COPOSFiscalPrinter& so, int32_t count, int32_t firstDeviceLine, int32_t LineNumber,
+// line firstDeviceLine - 1 + LineNumber. The line counts are properties an application may
+// set to anything, so the device line is computed in 64 bits and refused with 257 when it
+// is no line number at all.
+void ProgramDocumentLine(COPOSFiscalPrinter& so, int32_t count, int64_t firstDeviceLine, int32_t LineNumber,
                          const std::u16string& Text, int32_t DoubleWidth, int32_t* pRC) {
   const std::u16string text = DoubleWidth ? DoubleWidthText(Text) : Text;
   if (LineNumber < 1 || LineNumber > count) {
@@ -44,10 +47,10 @@ void ProgramDocumentLine(COPOSFiscalPrinter& so, int32_t count, int32_t firstDev
     return;
   }
   if (pRC) *pRC = OPOS_SUCCESS;
-  const int32_t deviceLine = firstDeviceLine - 1 + LineNumber;
-  const int32_t r = deviceLine < 0 ? kResultBadInput
-                                   : so.fp.ProgramLine(static_cast<uint32_t>(deviceLine),
-                                                       DeviceTextOf(text, kLineTextLength));
+  const int64_t deviceLine = firstDeviceLine - 1 + LineNumber;
+  const int32_t r = deviceLine < 0 || deviceLine > INT32_MAX
+                        ? kResultBadInput
+                        : so.fp.ProgramLine(static_cast<uint32_t>(deviceLine), DeviceTextOf(text, kLineTextLength));
   if (r != kResultOk) {
     so.ReportDeviceResult(pRC, r);
   } else {
@@ -66,8 +69,9 @@ int32_t COPOSFiscalPrinter::SetHeaderLine(int32_t LineNumber, const std::u16stri
 int32_t COPOSFiscalPrinter::SetTrailerLine(int32_t LineNumber, const std::u16string& Text, int32_t DoubleWidth,
                                            int32_t* pRC) {
   // The device numbers header and trailer lines in one sequence.
-  ProgramDocumentLine(*this, PropertyNumber(PIDXFptr_NumTrailerLines), PropertyNumber(PIDXFptr_NumHeaderLines) + 1,
-                      LineNumber, Text, DoubleWidth, pRC);
+  ProgramDocumentLine(*this, PropertyNumber(PIDXFptr_NumTrailerLines),
+                      static_cast<int64_t>(PropertyNumber(PIDXFptr_NumHeaderLines)) + 1, LineNumber, Text, DoubleWidth,
+                      pRC);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Item lines: one sale command per line (programmed item, department or free text), the
 // item adjustment stored for the next line, item voids and line refunds.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,26 @@ namespace fptr {
 namespace {
 
 constexpr int32_t kHighestItemNumber = 99999;
+
+// QuantityDecimalPlaces as the item lines use it: 0 to 9 places, since a 32-bit quantity has
+// at most ten digits. Any other value (only an application's own write can give one) scales
+// nothing a device could sell, so the line is refused with 106 before anything is sent.
+constexpr int32_t kMostQuantityDecimalPlaces = 9;
+
+bool UsableQuantityPlaces(COPOSFiscalPrinter& so) {
+  const int32_t places = so.PropertyNumber(PIDXFptr_QuantityDecimalPlaces);
+  return places >= 0 && places <= kMostQuantityDecimalPlaces;
+}
+
+// A price computed in floating point as a CY value, held within the 64-bit range: a huge
+// price over a tiny quantity goes to the device at the largest value it can carry, and the
+// device refuses it as it refuses any price too large.
+int64_t SaturatedCurrency(double value) {
+  constexpr double kLimit = 9223372036854775807.0;  // 2^63, the first value out of range
+  if (!(value < kLimit)) return INT64_MAX;
+  if (!(value > -kLimit)) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
 
 // Quantity of a line: the interface value scaled by QuantityDecimalPlaces; 0 sells one.
 double LineQuantity(int32_t quantity, int32_t decimalPlaces) {
@@ -88,6 +109,10 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
     ReportExtendedError(pRC, OPOS_EFPTR_WRONG_STATE);
     return 0;
   }
+  if (!UsableQuantityPlaces(*this)) {
+    CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+    return 0;
+  }
   const int32_t vat = PropertyNumber(PIDXFptr_CapHasVatTable) != 0 ? MapVatInfo(VatInfo) : 1;
   double unitPrice = static_cast<double>(UnitPrice) / 10000;
   if (unitPrice > -0.01 && unitPrice < 0.01) unitPrice = 0;
@@ -139,6 +164,10 @@ void COPOSFiscalPrinter::VoidItemLine(const std::u16string& UnitName, const std:
     ReportError(pRC, OPOS_E_DISABLED);
     return;
   }
+  if (!UsableQuantityPlaces(*this)) {
+    CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
+    return;
+  }
   const std::string text = BuildItemText(Description, UnitName);
   double p = std::fabs(static_cast<double>(price) / 10000);
   if (p < 0.01) p = 0;
@@ -179,9 +208,9 @@ int32_t COPOSFiscalPrinter::PrintRecItemVoid(const std::u16string& Description, 
     return 0;
   }
   int64_t unitPrice = UnitPrice;
-  if (unitPrice == 0) {
+  if (unitPrice == 0 && UsableQuantityPlaces(*this)) {  // VoidItemLine refuses other places
     const double qty = LineQuantity(Quantity, PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
-    unitPrice = static_cast<int64_t>(std::trunc(static_cast<double>(Price) / qty));
+    unitPrice = SaturatedCurrency(std::trunc(static_cast<double>(Price) / qty));
   }
   VoidItemLine(UnitName, Description, VatInfo, Quantity, unitPrice, pRC);
   return 0;
@@ -197,7 +226,8 @@ int32_t COPOSFiscalPrinter::PrintRecVoidItem(const std::u16string& Description, 
 
 int32_t COPOSFiscalPrinter::PrintRecRefund(const std::u16string& Description, int64_t Amount, int32_t VatInfo,
                                            int32_t* pRC) {
-  const double one = Scale(PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
+  // One piece; VoidItemLine refuses places it cannot scale by.
+  const double one = UsableQuantityPlaces(*this) ? Scale(PropertyNumber(PIDXFptr_QuantityDecimalPlaces)) : 1;
   VoidItemLine(u"", Description, VatInfo, static_cast<int32_t>(one), Amount, pRC);
   return 0;
 }

@@ -415,6 +415,44 @@ TEST_F(ClaimTest, ReleaseDisablesClosesThePortAndUnclaims) {
   EXPECT_FALSE(PortOpen());
 }
 
+// A claim needs a service that is open: without one no port was configured, and the default
+// port may belong to another device.
+TEST_F(ClaimTest, ClaimOfAServiceNotOpenIsRefusedAndOpensNoPort) {
+  const auto opens = [this] {
+    VirtualLines::Line state;
+    EXPECT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
+    return state.opens;
+  };
+  Open();
+  const uint64_t opensAfterOpen = opens();  // the probe of OpenService
+  int32_t rc = -1;
+
+  // Never opened.
+  COPOSFiscalPrinter* fresh = COPOSFiscalPrinter::Create(vp.platform());
+  fresh->ClaimDevice(1000, &rc);
+  EXPECT_EQ(rc, OPOS_E_CLOSED);
+  fresh->GetOpenResult(&rc);
+  EXPECT_EQ(rc, 0);
+  fresh->Release();
+
+  // Closed.
+  so->Close(&rc);
+  EXPECT_EQ(Claim(), OPOS_E_CLOSED);
+  EXPECT_EQ(Number(PIDX_ResultCode), OPOS_E_CLOSED);
+
+  // Opened again, but that OpenService failed.
+  vp.config.Remove(ConfigHive::kLocalMachine, kDeviceKey, u"Port");
+  so->OpenService(u"FiscalPrinter", u"DEV1", &vp.controlObject, &rc);
+  ASSERT_EQ(rc, OPOS_E_ILLEGAL);
+  EXPECT_EQ(Claim(), OPOS_E_CLOSED);
+  so->GetOpenResult(&rc);
+  EXPECT_EQ(rc, 401);
+
+  EXPECT_EQ(opens(), opensAfterOpen);
+  EXPECT_EQ(FrameCount(), 0u);
+  EXPECT_EQ(Number(PIDX_Claimed), 0);
+}
+
 TEST_F(ClaimTest, ReleasingAnUnclaimedDeviceSucceeds) {
   Open();
   EXPECT_EQ(Release(), OPOS_SUCCESS);

@@ -240,6 +240,44 @@ INSTANTIATE_TEST_SUITE_P(
                  [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.messageLength(), 40); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The settings a value of 0 or less (or, for the period, below 0) cannot serve: each takes its
+// default, and OpenService lists what it replaced.
+auto Replaced(std::vector<ReplacedSetting> expected, int32_t columns, int32_t messageLength, int32_t period) {
+  return [=](COPOSFiscalPrinter& so) {
+    ASSERT_EQ(so.replacedSettings.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_TRUE(so.replacedSettings[i].name == expected[i].name) << i;
+      EXPECT_EQ(so.replacedSettings[i].configured, expected[i].configured) << i;
+      EXPECT_EQ(so.replacedSettings[i].used, expected[i].used) << i;
+    }
+    EXPECT_EQ(so.fp.columns(), columns);
+    EXPECT_EQ(so.fp.messageLength(), messageLength);
+    EXPECT_EQ(so.StatusPingPeriod.load(), period);
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnusableValues, OpenServiceTable,
+    ::testing::Values(
+        OpenCase{"usable_values_replace_nothing",
+                 {Dword(u"StatusPingPeriod", 0), Dword(u"MessageLength", 1), Dword(u"Columns", 1),
+                  Dword(u"DescriptionLength", 1)},
+                 kOk, 0, {{PIDXFptr_MessageLength, 1}, {PIDXFptr_DescriptionLength, 1}}, Replaced({}, 1, 1, 0)},
+        OpenCase{"negative_period_polls_at_the_default",
+                 {Dword(u"StatusPingPeriod", 0x80000000)}, kOk, 0, {},
+                 Replaced({{u"StatusPingPeriod", INT32_MIN, 3000}}, 38, 34, 3000)},
+        OpenCase{"zero_and_negative_widths",
+                 {Dword(u"MessageLength", 0), Dword(u"Columns", 0xFFFFFFFF), Dword(u"DescriptionLength", 0)},
+                 kOk, 0,
+                 {{PIDXFptr_MessageLength, 34}, {PIDXFptr_DescriptionLength, 32}, {PIDXFptr_CapCoverSensor, 1}},
+                 Replaced({{u"MessageLength", 0, 34}, {u"Columns", -1, 38}, {u"DescriptionLength", 0, 32}}, 38, 34,
+                          3000)},
+        OpenCase{"description_length_takes_the_narrow_width",
+                 {Dword(u"Columns", 20), Dword(u"DescriptionLength", 0x80000000)}, kOk, 0,
+                 {{PIDXFptr_DescriptionLength, 18}, {PIDXFptr_CapCoverSensor, 0}},
+                 Replaced({{u"DescriptionLength", INT32_MIN, 18}}, 20, 34, 3000)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 INSTANTIATE_TEST_SUITE_P(
     Values, OpenServiceTable,
     ::testing::Values(
@@ -366,12 +404,26 @@ TEST_F(OpenServiceTest, CodePageKeptWhenNotConfigured) {
   EXPECT_EQ(DeviceCodePage.load(), 866u);
 }
 
-TEST_F(OpenServiceTest, StatusPingPeriodKeptWhenNotConfigured) {
+TEST_F(OpenServiceTest, StatusPingPeriodKeptWhenNotConfiguredOrNegative) {
   Apply(Dword(u"StatusPingPeriod", 750));
   Open();
   Apply(Remove(u"StatusPingPeriod"));
   Open();
   EXPECT_EQ(so->StatusPingPeriod.load(), 750);
+  Apply(Dword(u"StatusPingPeriod", 0xFFFFFFF0));
+  Open();
+  EXPECT_EQ(so->StatusPingPeriod.load(), 750);
+  ASSERT_EQ(so->replacedSettings.size(), 1u);
+  EXPECT_EQ(so->replacedSettings[0].used, 750);
+}
+
+TEST_F(OpenServiceTest, LineSettingsReadWithoutAServiceObject) {
+  Apply(Dword(u"Columns", 0));
+  const LineSettings settings = ReadLineSettings(&vp.config, kDevice);
+  EXPECT_EQ(settings.columns, 38);
+  EXPECT_EQ(settings.statusPingPeriod, 3000);
+  ASSERT_EQ(settings.replaced.size(), 1u);
+  EXPECT_TRUE(settings.replaced[0].name == u"Columns");
 }
 
 // ---- the registry readers --------------------------------------------------------------------
@@ -457,6 +509,12 @@ TEST_F(OpenServiceTest, ReadsTheRegistryFile) {
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
   EXPECT_TRUE(so->opLogPath == u"C:\\logs\\\"op\".log");
   EXPECT_EQ(Number(PIDXFptr_NumVatRates), 4) << "a number written as text is mistyped";
+  // Some forty values, one reading and one parse of the file.
+  EXPECT_EQ(store.machineCounts().reads, 1u);
+  EXPECT_EQ(store.machineCounts().parses, 1u);
+  EXPECT_EQ(Open(), kOk);
+  EXPECT_EQ(store.machineCounts().reads, 2u) << "each OpenService reads the file afresh";
+  EXPECT_EQ(store.machineCounts().parses, 1u) << "and parses it only when it changed";
   vp.platform().config = &vp.config;
 }
 

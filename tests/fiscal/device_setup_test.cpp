@@ -123,6 +123,20 @@ TEST_F(SetupTest, DeviceRefusalOfALineIsMapped) {
   EXPECT_EQ(SentCodes(), "I");
 }
 
+// The line counts are plain properties an application may set to anything: a device line
+// beyond any line number is refused as bad input, with nothing sent and no overflow.
+TEST_F(SetupTest, LineCountsAtTheEndsOfTheRangeNeverOverflow) {
+  Set(PIDXFptr_NumHeaderLines, INT32_MAX);
+  Set(PIDXFptr_NumTrailerLines, INT32_MAX);
+  EXPECT_EQ(Call([&](int32_t* rc) { return so->SetTrailerLine(1, u"T", 0, rc); }), OPOS_E_EXTENDED);
+  EXPECT_EQ(ResultCodeExtended(), OPOS_EFPTR_BAD_ITEM_DESCRIPTION);  // 257, bad input
+  EXPECT_EQ(Call([&](int32_t* rc) { return so->SetTrailerLine(INT32_MAX, u"T", 0, rc); }), OPOS_E_EXTENDED);
+  EXPECT_EQ(Call([&](int32_t* rc) { return so->SetHeaderLine(INT32_MAX, u"H", 0, rc); }), OPOS_E_EXTENDED);
+  Set(PIDXFptr_NumHeaderLines, INT32_MIN);
+  EXPECT_EQ(Call([&](int32_t* rc) { return so->SetTrailerLine(1, u"T", 0, rc); }), OPOS_E_EXTENDED);
+  EXPECT_TRUE(Sent().empty());
+}
+
 class BaSetupTest : public SetupTest {
  protected:
   void Configure() override {

@@ -434,6 +434,43 @@ TEST_F(ItemTest, RefundLineIsAVoidOfTheAmountAndLogsAsItemVoid) {
   EXPECT_EQ(Document().groups[1], 450);
 }
 
+// QuantityDecimalPlaces is a plain property: a value no quantity can be scaled by refuses
+// every line that scales one, at once and with nothing sent.
+TEST_F(ItemTest, QuantityPlacesNoLineCanUseAreRefused) {
+  OpenSale();
+  for (int32_t places : {INT32_MAX, 10, -1, INT32_MIN}) {
+    Set(PIDXFptr_QuantityDecimalPlaces, places);
+    int32_t rc = -1;
+    so->PrintRecItem(u"Milk", 10000, 1000, 1, 0, u"", &rc);
+    EXPECT_EQ(rc, OPOS_E_ILLEGAL) << places;
+    so->PrintRecItemVoid(u"Milk", 10000, 1000, 1, 0, u"", &rc);
+    EXPECT_EQ(rc, OPOS_E_ILLEGAL) << places;
+    so->PrintRecVoidItem(u"Milk", 10000, 1000, 0, 0, 1, &rc);
+    EXPECT_EQ(rc, OPOS_E_ILLEGAL) << places;
+    so->PrintRecRefund(u"Milk", 10000, 1, &rc);
+    EXPECT_EQ(rc, OPOS_E_ILLEGAL) << places;
+  }
+  EXPECT_TRUE(Sent().empty());
+  Set(PIDXFptr_QuantityDecimalPlaces, 9);
+  EXPECT_EQ(Item(u"Milk", 10000, 1000000000, 1), OPOS_SUCCESS);  // one piece at nine places
+  EXPECT_EQ(Sent().at(0).data.substr(37), "0;0000001.00*000001.000");
+}
+
+// A huge price over the smallest quantity gives a unit price beyond the 64-bit range: it is
+// held at the largest value, which the device refuses like any price too large.
+TEST_F(ItemTest, ItemVoidOfAHugePriceOverATinyQuantityStaysInRange) {
+  OpenSale();
+  Set(PIDXFptr_QuantityDecimalPlaces, 9);
+  int32_t rc = -1;
+  so->PrintRecItemVoid(u"Gold", INT64_MAX, 1, 1, 0, u"", &rc);
+  EXPECT_EQ(rc, OPOS_E_EXTENDED);
+  so->PrintRecVoidItem(u"Gold", INT64_MAX, 1, 0, 0, 1, &rc);
+  EXPECT_EQ(rc, OPOS_E_EXTENDED);
+  so->PrintRecItemVoid(u"Gold", INT64_MIN, -1, 1, 0, u"", &rc);
+  EXPECT_EQ(rc, OPOS_E_EXTENDED);
+  EXPECT_EQ(PrinterState(), FPTR_PS_FISCAL_RECEIPT);
+}
+
 TEST_F(ItemTest, DepartmentVoidSendsTheNegativePrice) {
   OpenSale();
   ASSERT_EQ(Item(u"Fruit", 45000, 1000, -3), OPOS_SUCCESS);
