@@ -1,6 +1,7 @@
 // The device's four status bytes -> cover and paper properties and StatusUpdate events.
 // Called from the enabling steps and the result mapping (control object's thread) and from
-// the status monitors (their own thread); each property is one whole 32-bit store.
+// the status monitors (their own thread); each property is one whole 32-bit store. The
+// monitors write the properties inside their device work and fire the events after it.
 #include "core/fiscal_printer.h"
 
 namespace fptr {
@@ -12,6 +13,11 @@ int32_t Bit(uint8_t byte, int bit) { return (byte >> bit) & 1; }
 }  // namespace
 
 void COPOSFiscalPrinter::ApplyDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3) {
+  FireStatusEvents(WriteDeviceStatus(s0, s1, s2, s3));
+}
+
+COPOSFiscalPrinter::StatusEvents COPOSFiscalPrinter::WriteDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2,
+                                                                       uint8_t s3) {
   (void)s1;  // S1 and S3 carry nothing the properties show
   (void)s3;
 
@@ -47,11 +53,17 @@ void COPOSFiscalPrinter::ApplyDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, u
       {jrnNearEnd, FPTR_SUE_JRN_NEAREMPTY, FPTR_SUE_JRN_PAPEROK},
       {recNearEnd, FPTR_SUE_REC_NEAREMPTY, FPTR_SUE_REC_PAPEROK},
   };
+  StatusEvents events;
   for (const Change& c : changes) {
     const bool wasSet = c.flag.old != 0;
-    if (c.flag.now != 0 && !wasSet) FireStatusUpdate(c.set);
-    if (c.flag.now == 0 && wasSet) FireStatusUpdate(c.cleared);
+    if (c.flag.now != 0 && !wasSet) events.Add(c.set);
+    if (c.flag.now == 0 && wasSet) events.Add(c.cleared);
   }
+  return events;
+}
+
+void COPOSFiscalPrinter::FireStatusEvents(const StatusEvents& events) {
+  for (size_t i = 0; i < events.count; ++i) FireStatusUpdate(events.values[i]);
 }
 
 }  // namespace fptr

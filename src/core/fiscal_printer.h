@@ -11,8 +11,10 @@
 // Lifetime is reference counted as for a COM object: Create() returns an instance with one
 // reference; Release() of the last reference runs the destruction steps.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +228,14 @@ class COPOSFiscalPrinter {
 
   // ---- core: lifecycle and status monitors -----------------------------------------------
  public:
+  // StatusUpdate values due, in the order they go out (at most one per status flag).
+  struct StatusEvents {
+    int32_t values[5] = {};
+    size_t count = 0;
+    void Add(int32_t value) {
+      if (count < 5) values[count++] = value;
+    }
+  };
   // The device sends automatic status blocks of its own (decided by ClaimDevice).
   std::atomic<bool> AutoStatusDevice{false};
   // The device-parameters record read by ClaimDevice (posNumber 0: not read).
@@ -256,10 +266,19 @@ class COPOSFiscalPrinter {
 
  private:
   // The record one monitor thread shares with the object. The object drops its reference
-  // when the count reaches 0; the thread keeps its own until it ends.
+  // when the count reaches 0; the thread keeps its own until it ends. The thread uses the
+  // device only inside spans of device work (BeginMonitorWork / EndMonitorWork): a span
+  // begins only while the count is above 0, and StopMonitor waits for the span in progress,
+  // so that once it returns the monitor never takes the channel lock, touches the port or
+  // changes a property again. Events go out between spans, never inside one.
   struct MonitorRecord {
     std::atomic<int32_t> MonitorRunCount{1};
     std::atomic<bool> running{true};
+    std::mutex mutex;
+    std::condition_variable changed;  // a stop request, or the end of a span of device work
+    bool inDeviceWork = false;
+    bool inEvent = false;  // firing events (FireMonitorEvents)
+    bool stopped() const { return MonitorRunCount.load() <= 0; }
   };
   struct MonitorThread {
     std::shared_ptr<MonitorRecord> record;
@@ -269,8 +288,23 @@ class COPOSFiscalPrinter {
   std::vector<MonitorThread> monitorThreads_;  // every monitor thread not yet joined
   void AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
   void PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
-  // Waits ms on the monitor clock in short slices; false as soon as the monitor is stopped.
-  bool MonitorWait(const MonitorRecord& record, uint32_t ms);
+  // Waits ms on the monitor clock; false as soon as the monitor is stopped (woken at once).
+  bool MonitorWait(MonitorRecord& record, uint32_t ms);
+  // A span of device work; false (and no span) once the monitor is stopped.
+  static bool BeginMonitorWork(MonitorRecord& record);
+  static void EndMonitorWork(MonitorRecord& record);
+  // Stops the monitor: wakes it at once and waits until it is out of device work (not when
+  // called on the monitor's own thread, which is never inside a span then). True when the
+  // thread is not inside an event either: it then ends without calling out again, so
+  // joining it cannot wait for an application's event handler.
+  static bool StopMonitor(MonitorRecord& record, const std::thread* thread);
+  // Fires StatusUpdate events from a monitor thread, with a reference on the object held
+  // across them and a stop check before each. False when the monitor must end: it was
+  // stopped, or the object was destroyed with that reference (then on this thread, and
+  // nothing of it may be touched any more).
+  bool FireMonitorEvents(MonitorRecord& record, const StatusEvents& events);
+  // Takes a reference unless the last one is already gone (destruction under way).
+  bool TryAddRef();
   // Joins the monitor threads that have ended.
   void ReapStatusMonitors();
   // Stops every monitor thread and waits for its end (destruction).
@@ -311,6 +345,10 @@ class COPOSFiscalPrinter {
   bool CheckPaperAndCover(int32_t fallback, OposResult* out);
   // Cover and paper bits of the four status bytes -> properties and StatusUpdate events.
   void ApplyDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3);
+  // The first half of ApplyDeviceStatus: writes the properties and gives the events due, in
+  // their order, for the caller to fire.
+  StatusEvents WriteDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3);
+  void FireStatusEvents(const StatusEvents& events);
   // Calls a control-object method by name: fresh name lookup, then the call. Returns the
   // HRESULT of the failed lookup or of the call.
   int32_t InvokeControlObject(const std::u16string& name, ControlObjectArg* args, size_t count);

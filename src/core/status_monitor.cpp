@@ -6,10 +6,15 @@
 // command, receipt paper only). Each thread shares a MonitorRecord with the object: the
 // object counts its users in MonitorRunCount, and the thread ends at its next stop check
 // once the count is 0 or less. The record is held by both sides (std::shared_ptr), so it
-// stays valid for whichever side lets go last. Every wait runs in short slices of the
-// monitor clock, so a stop request is seen within one slice; no lock is held during a
-// callback into the control object.
+// stays valid for whichever side lets go last.
+//
+// Stopping is immediate: the waits between rounds sleep on the record's condition variable,
+// which a stop request wakes; the device is used only inside spans of device work, which
+// the stop request waits for and which never begin once the monitor is stopped. No lock is
+// held during a callback into the control object, and the events of a round go out with a
+// reference on the object held, so that a handler may close and release it.
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -24,12 +29,15 @@ namespace {
 
 constexpr int32_t kAutoStatusPeriodMs = 500;  // period of an automatic-status device
 constexpr uint32_t kOfflineWaitMs = 2500;     // extra wait of a round that found the device offline
-constexpr uint32_t kWaitSliceMs = 50;         // longest sleep between two stop checks
+// Longest sleep before the monitor clock is looked at again. The wait itself is ended at
+// once by a stop request; this only matters for a clock that tests move by hand.
+constexpr uint32_t kClockCheckMs = 100;
 constexpr int kRecoveryEnquiryAttempts = 2;
 
-// Monitor threads that outlived their object: the object was released from inside one of the
-// thread's events, so the thread could not be waited for there. Joined later, at the latest
-// when the process ends.
+// Monitor threads that outlived their object: the object was destroyed on the thread itself
+// (its last reference went with an event), so the thread could not be waited for there.
+// Such a thread touches nothing any more and ends at once; it is joined by the next claim or
+// destruction of any object, at the latest when the process ends.
 class OrphanMonitors {
  public:
   ~OrphanMonitors() { JoinAll(); }
@@ -69,6 +77,7 @@ void COPOSFiscalPrinter::JoinOrphanMonitors() { Orphans().JoinAll(); }
 
 void COPOSFiscalPrinter::StartStatusMonitor() {
   ReapStatusMonitors();
+  Orphans().JoinAll();
   if (monitor_ && monitor_->running.load()) {
     monitor_->MonitorRunCount.fetch_add(1);
     return;
@@ -93,29 +102,86 @@ void COPOSFiscalPrinter::StartStatusMonitor() {
 
 bool COPOSFiscalPrinter::StatusMonitorRunning() const { return monitor_ && monitor_->running.load(); }
 
-bool COPOSFiscalPrinter::MonitorWait(const MonitorRecord& record, uint32_t ms) {
-  if (record.MonitorRunCount.load() <= 0) return false;  // before touching the object
+bool COPOSFiscalPrinter::MonitorWait(MonitorRecord& record, uint32_t ms) {
+  if (record.stopped()) return false;  // before touching the object
   Clock& clock = monitorClock ? *monitorClock : *platform_.clock;
   const uint64_t deadline = clock.NowMs() + ms;
+  std::unique_lock<std::mutex> lock(record.mutex);
   for (;;) {
-    if (record.MonitorRunCount.load() <= 0) return false;
+    if (record.stopped()) return false;
     const uint64_t now = clock.NowMs();
     if (now >= deadline) return true;
-    clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(kWaitSliceMs, deadline - now)));
+    const uint64_t wait = std::min<uint64_t>(deadline - now, kClockCheckMs);
+    record.changed.wait_for(lock, std::chrono::milliseconds(wait), [&record] { return record.stopped(); });
   }
 }
 
-void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
-  const auto stopped = [&record] { return record->MonitorRunCount.load() <= 0; };
-  while (!stopped() && StatusPingPeriod.load() != 0) {
-    if (PropertyNumber(PIDX_DeviceEnabled) != 0) {
-      uint8_t block[4] = {};
-      if (fp.ReadStatusBlock(block) == kResultOk) {
-        if (stopped()) break;
-        ApplyDeviceStatus(block[0], block[1], block[2], block[3]);
-      }
-      if (stopped()) break;
+bool COPOSFiscalPrinter::BeginMonitorWork(MonitorRecord& record) {
+  std::lock_guard<std::mutex> lock(record.mutex);
+  if (record.stopped()) return false;
+  record.inDeviceWork = true;
+  return true;
+}
 
+void COPOSFiscalPrinter::EndMonitorWork(MonitorRecord& record) {
+  {
+    std::lock_guard<std::mutex> lock(record.mutex);
+    record.inDeviceWork = false;
+  }
+  record.changed.notify_all();
+}
+
+bool COPOSFiscalPrinter::StopMonitor(MonitorRecord& record, const std::thread* thread) {
+  std::unique_lock<std::mutex> lock(record.mutex);
+  if (record.MonitorRunCount.load() > 0) record.MonitorRunCount = 0;
+  record.changed.notify_all();
+  // On its own thread the monitor is inside an event, never inside device work.
+  if (thread && thread->get_id() == std::this_thread::get_id()) return false;
+  record.changed.wait(lock, [&record] { return !record.inDeviceWork; });
+  return !record.inEvent;
+}
+
+bool COPOSFiscalPrinter::TryAddRef() {
+  uint32_t count = refCount_.load();
+  while (count != 0) {
+    if (refCount_.compare_exchange_weak(count, count + 1)) return true;
+  }
+  return false;
+}
+
+bool COPOSFiscalPrinter::FireMonitorEvents(MonitorRecord& record, const StatusEvents& events) {
+  {
+    std::lock_guard<std::mutex> lock(record.mutex);
+    if (record.stopped()) return false;
+    if (events.count == 0) return true;
+    record.inEvent = true;  // a stop request from now on leaves this thread to end by itself
+  }
+  const bool referenced = TryAddRef();  // false: the object is being destroyed, its events are void
+  for (size_t i = 0; referenced && i < events.count && !record.stopped(); ++i) FireStatusUpdate(events.values[i]);
+  {
+    std::lock_guard<std::mutex> lock(record.mutex);
+    record.inEvent = false;
+  }
+  if (!referenced || Release() == 0) return false;  // Release() 0: destroyed just now, on this thread
+  return !record.stopped();
+}
+
+void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
+  MonitorRecord& r = *record;
+  while (!r.stopped() && StatusPingPeriod.load() != 0) {
+    if (!BeginMonitorWork(r)) break;
+    StatusEvents blockEvents;
+    bool enabled = PropertyNumber(PIDX_DeviceEnabled) != 0;
+    if (enabled) {
+      uint8_t block[4] = {};
+      if (fp.ReadStatusBlock(block) == kResultOk) blockEvents = WriteDeviceStatus(block[0], block[1], block[2], block[3]);
+    }
+    EndMonitorWork(r);
+    if (!FireMonitorEvents(r, blockEvents)) break;
+
+    bool offline = false;
+    if (enabled) {
+      if (!BeginMonitorWork(r)) break;
       if (fp.deviceLost()) {
         // A command found the device silent: see whether it answers again.
         fp.LockChannel();
@@ -126,40 +192,37 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
           fp.ClearDeviceLost();
         }
         fp.UnlockChannel();
-        if (stopped()) break;
       }
-
-      const bool offline = fp.deviceLost();
-      if (offline != (PropertyNumber(PIDX_PowerState) == OPOS_PS_OFF_OFFLINE)) {
+      offline = fp.deviceLost();
+      StatusEvents events;
+      const bool changed = offline != (PropertyNumber(PIDX_PowerState) == OPOS_PS_OFF_OFFLINE);
+      if (changed) {
         SetPropertyNumber(PIDX_PowerState, offline ? OPOS_PS_OFF_OFFLINE : OPOS_PS_ONLINE);
         if (offline) {
           SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_LOCKED);
         } else {
           RefreshPrinterState();
-          if (stopped()) break;
           uint8_t status[4] = {};
-          if (fp.ReadExtendedStatus(status) == kResultOk) {
-            if (stopped()) break;
-            ApplyDeviceStatus(status[0], status[1], status[2], status[3]);
-          }
+          if (fp.ReadExtendedStatus(status) == kResultOk) events = WriteDeviceStatus(status[0], status[1], status[2], status[3]);
         }
-        if (stopped()) break;
         if (PropertyNumber(PIDX_PowerNotify) == OPOS_PN_ENABLED)
-          FireStatusUpdate(offline ? OPOS_SUE_POWER_OFF_OFFLINE : OPOS_SUE_POWER_ONLINE);
-        if (stopped()) break;  // the event's handler may have released the device
+          events.Add(offline ? OPOS_SUE_POWER_OFF_OFFLINE : OPOS_SUE_POWER_ONLINE);
       }
-      if (offline && !MonitorWait(*record, kOfflineWaitMs)) break;
-      if (stopped()) break;
+      EndMonitorWork(r);
+      if (!FireMonitorEvents(r, events)) break;
     }
-    if (stopped() || !MonitorWait(*record, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
+    if (offline && !MonitorWait(r, kOfflineWaitMs)) break;
+    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
   }
-  record->running = false;
+  r.running = false;
 }
 
 void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
-  const auto stopped = [&record] { return record->MonitorRunCount.load() <= 0; };
+  MonitorRecord& r = *record;
   bool previousEmpty = false;
-  while (!stopped() && StatusPingPeriod.load() != 0) {
+  while (!r.stopped() && StatusPingPeriod.load() != 0) {
+    if (!BeginMonitorWork(r)) break;
+    StatusEvents events;
     if (PropertyNumber(PIDX_DeviceEnabled) != 0) {
       uint8_t status1 = 0;
       uint8_t status2 = 0;
@@ -168,20 +231,20 @@ void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecor
       fp.LockChannel();
       const bool seen07 = fp.serial().seen07();
       fp.UnlockChannel();
-      if (stopped()) break;
       if (result == kResultOk || (result == kResultBusy && seen07)) {
         const bool empty = (status1 & kStatus1ReceiptPaperOut) != 0 || seen07;
         if (empty != previousEmpty) {
           SetPropertyNumber(PIDXFptr_RecEmpty, empty ? 1 : 0);
-          FireStatusUpdate(empty ? FPTR_SUE_REC_EMPTY : FPTR_SUE_REC_PAPEROK);
-          if (stopped()) break;  // the event's handler may have released the device
+          events.Add(empty ? FPTR_SUE_REC_EMPTY : FPTR_SUE_REC_PAPEROK);
         }
         previousEmpty = empty;
       }
     }
-    if (!MonitorWait(*record, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
+    EndMonitorWork(r);
+    if (!FireMonitorEvents(r, events)) break;
+    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
   }
-  record->running = false;
+  r.running = false;
 }
 
 void COPOSFiscalPrinter::ReapStatusMonitors() {
@@ -196,19 +259,23 @@ void COPOSFiscalPrinter::ReapStatusMonitors() {
 }
 
 void COPOSFiscalPrinter::StopStatusMonitors() {
-  for (MonitorThread& monitor : monitorThreads_) monitor.record->MonitorRunCount = 0;
+  for (MonitorThread& monitor : monitorThreads_) StopMonitor(*monitor.record, &monitor.thread);
+  bool onOwnMonitor = false;
   for (MonitorThread& monitor : monitorThreads_) {
     if (!monitor.thread.joinable()) continue;
     if (monitor.thread.get_id() == std::this_thread::get_id()) {
-      // Released from inside one of its own events: the thread ends at its next stop check,
-      // touching nothing of the object any more, and is joined later.
+      // Destroyed from inside one of its own events: the thread ends right after, touching
+      // nothing of the object any more, and is joined later.
       Orphans().Adopt(std::move(monitor.thread));
+      onOwnMonitor = true;
     } else {
       monitor.thread.join();
     }
   }
   monitorThreads_.clear();
   monitor_.reset();
+  // An orphan never joins others: two of them could then wait for each other.
+  if (!onOwnMonitor) Orphans().JoinAll();
 }
 
 }  // namespace fptr

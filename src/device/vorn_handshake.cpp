@@ -110,6 +110,7 @@ int32_t CVornFP::PollStatus(int attempts) {
 }
 
 int32_t CVornFP::CheckPresence(int attempts) {
+  if (!serial_.IsOpen()) return kResultNotFound;  // no device behind a closed port
   if (generation_ == 1) {
     pollStatus_ = 0;
     return kResultOk;
@@ -139,6 +140,7 @@ int32_t CVornFP::ReadinessPreamble() {
 }
 
 int32_t CVornFP::WaitUntilReady(uint32_t timeoutMs) {
+  if (!serial_.IsOpen()) return kResultNotFound;  // no device behind a closed port
   const uint64_t deadline = clock().NowMs() + timeoutMs;
   LockChannel();
   int32_t result = kResultBusy;

@@ -30,7 +30,11 @@ constexpr uint8_t kNoPreambleCode = 'X';
 
 int32_t CVornFP::SendCommand(uint8_t code, bool waitForAnswer, const CommandData& data) {
   LogRequest(code, data);
-  int32_t result = code == kNoPreambleCode ? kResultOk : ReadinessPreamble();
+  // A closed port (released or never claimed) has no device behind it: say so at once
+  // rather than after the handshake's time-outs.
+  int32_t result = !serial_.IsOpen()             ? kResultNotFound
+                   : code == kNoPreambleCode ? kResultOk
+                                             : ReadinessPreamble();
   if (result == kResultOk) {
     std::memset(txFrame_, 0, sizeof txFrame_);
     std::memset(rxFrame_, 0, sizeof rxFrame_);

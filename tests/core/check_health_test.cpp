@@ -49,6 +49,29 @@ TEST_F(CheckHealthTest, InternalCheckOfAStatusPollDeviceOnlyForgetsThePollStatus
   EXPECT_EQ(so->fp.pollStatus(), 0);
 }
 
+// After ReleaseDevice or Close the port is closed: both checks find no device, at once,
+// whatever the handshake generation (a status-poll device's presence check would otherwise
+// pass without asking the line).
+class ClosedPortHealthTest : public CheckHealthTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClosedPortHealthTest, ChecksOfAReleasedDeviceFailAtOnce) {
+  options.generation = GetParam();
+  OpenAndClaim();
+  ASSERT_EQ(Release(), OPOS_SUCCESS);
+  const size_t frames = FrameCount();
+  const uint64_t before = vp.clock.NowMs();
+  EXPECT_EQ(Check(OPOS_CH_INTERNAL), OPOS_E_NOHARDWARE);
+  EXPECT_EQ(Text(PIDX_CheckHealthText), u"Internal HCheck: Not Responding");
+  EXPECT_EQ(Check(OPOS_CH_EXTERNAL), OPOS_E_NOHARDWARE);
+  EXPECT_EQ(Text(PIDX_CheckHealthText), u"External HCheck: Not Responding");
+  EXPECT_EQ(vp.clock.NowMs(), before);
+  EXPECT_EQ(FrameCount(), frames);
+  EXPECT_FALSE(PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ClosedPortHealthTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "EnquiryHandshake" : "StatusPoll"; });
+
 TEST_F(CheckHealthTest, ExternalCheckPrintsTheDiagnostics) {
   OpenAndClaim();
   const size_t frames = FrameCount();

@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/lifecycle_fixture.h"
 
@@ -201,6 +205,116 @@ TEST_F(MonitorTest, AnEventHandlerMayCloseAndReleaseTheObject) {
   EXPECT_TRUE(released);
   COPOSFiscalPrinter::JoinOrphanMonitors();  // the monitor thread has ended
   EXPECT_FALSE(PortOpen());
+  vp.controlObject.SetHandler(nullptr);
+}
+
+// Threads of this process (Linux).
+size_t ThreadCount() {
+  size_t count = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// Waits (real time, bounded only to fail instead of hanging) until the process has at most
+// `count` threads.
+bool ThreadsDownTo(size_t count) {
+  for (int i = 0; i < 1000 && ThreadCount() > count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return ThreadCount() <= count;
+}
+
+TEST_F(MonitorTest, ReleaseStopsAMonitorInTheMiddleOfALongPeriod) {
+  ConfigDword(u"StatusPingPeriod", 600000);  // ten minutes between rounds
+  Open();
+  const size_t threads = ThreadCount();
+  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  Set(PIDX_DeviceEnabled, 1);
+  ASSERT_EQ(ThreadCount(), threads + 1);
+  ASSERT_EQ(Release(), OPOS_SUCCESS);
+  EXPECT_TRUE(ThreadsDownTo(threads)) << "the monitor still waits for the end of its period";
+}
+
+// While the monitor is inside a command, ReleaseDevice waits for that command and no more:
+// afterwards the monitor never takes the channel lock or sends anything again.
+TEST_F(MonitorTest, AReleasedMonitorNeverTakesTheLineAgain) {
+  ConfigDword(u"StatusPingPeriod", 20);
+  options.processingMs = 100;
+  OpenAndClaim();
+  Set(PIDX_DeviceEnabled, 1);
+  // Wait until the monitor has a status readout under way.
+  for (int i = 0; i < 1000 && !so->fp.ChannelBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(so->fp.ChannelBusy());
+  ASSERT_EQ(Release(), OPOS_SUCCESS);
+  const size_t frames = FrameCount();
+  bool taken = false;
+  for (int i = 0; i < 200; ++i) {  // ten periods
+    taken = taken || so->fp.ChannelBusy();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(FrameCount(), frames);
+}
+
+// One status block with two changes (journal out and near its end) gives two events. A
+// handler that closes and releases the object in the first one ends the monitor there: the
+// second event is not delivered, and nothing reads the object after its destruction.
+TEST_F(MonitorTest, AHandlerThatDropsTheObjectInTheFirstEventOfABlockGetsNoSecond) {
+  options.autoStatus = true;
+  OpenAndClaim();
+  COPOSFiscalPrinter* object = so;
+  std::atomic<int> events{0};
+  vp.controlObject.SetHandler([object, &events](const std::u16string& name, ControlObjectArg*, size_t) {
+    if (name != u"SOStatusUpdate" || events.fetch_add(1) != 0) return;
+    int32_t rc = -1;
+    object->Close(&rc);
+    object->Release();
+  });
+  Set(PIDX_DeviceEnabled, 1);
+  model->SetJournalPaper(true, true);
+  ASSERT_TRUE(WaitForStatus(FPTR_SUE_JRN_EMPTY));
+  so = nullptr;  // released by the handler
+  COPOSFiscalPrinter::JoinOrphanMonitors();
+  EXPECT_EQ(events.load(), 1);
+  EXPECT_FALSE(PortOpen());
+  vp.controlObject.SetHandler(nullptr);
+}
+
+// The application drops its last reference while the monitor is inside an event: the
+// monitor's own reference keeps the object alive until the event returns, and the
+// destruction then runs on the monitor's thread without waiting for that thread.
+TEST_F(MonitorTest, TheMonitorsReferenceMayBeTheLastOne) {
+  options.autoStatus = true;
+  OpenAndClaim();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inEvent = false;
+  bool dropped = false;
+  vp.controlObject.SetHandler([&](const std::u16string& name, ControlObjectArg*, size_t) {
+    if (name != u"SOStatusUpdate") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    inEvent = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return dropped; });
+  });
+  Set(PIDX_DeviceEnabled, 1);
+  model->SetCoverOpen(true);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return inEvent; }));
+  }
+  EXPECT_EQ(so->Release(), 1u) << "the monitor holds the other reference";
+  so = nullptr;
+  EXPECT_TRUE(PortOpen()) << "not destroyed while the event runs";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    dropped = true;
+  }
+  changed.notify_all();
+  for (int i = 0; i < 2000 && PortOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(PortOpen()) << "destroyed when the event returned";
+  COPOSFiscalPrinter::JoinOrphanMonitors();
   vp.controlObject.SetHandler(nullptr);
 }
 

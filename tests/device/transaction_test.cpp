@@ -298,12 +298,20 @@ TEST_F(EngineTest, StatusBlockBeforeTheShortAnswerIsCapturedAndDoesNotDisturbIt)
   EXPECT_EQ(Bytes(status, status + 4), (Bytes{0x80, 0x81, 0x08, 0x00}));
 }
 
-TEST_F(EngineTest, WritingOnAClosedPortEndsInATimeOut) {
-  KnownGeneration(0);
-  fp.serial().Close();
-  const uint64_t start = Now();
-  EXPECT_EQ(fp.Execute('X', Data("")), kResultTimeout);
-  EXPECT_GE(Now() - start, 3000u) << "the wait still lets the time pass";
+// A closed port has no device behind it: every command, with or without the preamble, and
+// the presence and readiness checks answer as for a missing device, at once.
+TEST_F(EngineTest, ACommandOnAClosedPortFailsAtOnceAsAMissingDevice) {
+  for (int16_t generation : {0, 1}) {
+    KnownGeneration(generation);
+    fp.serial().Close();
+    const uint64_t start = Now();
+    EXPECT_EQ(fp.Execute('X', Data("")), kResultNotFound);
+    EXPECT_EQ(fp.Execute('0', Data("")), kResultNotFound);
+    EXPECT_EQ(fp.CheckPresence(20), kResultNotFound);
+    EXPECT_EQ(fp.WaitUntilReady(30000), kResultNotFound);
+    EXPECT_EQ(Now() - start, 0u) << "generation " << generation;
+    EXPECT_FALSE(fp.ChannelBusy());
+  }
 }
 
 }  // namespace
