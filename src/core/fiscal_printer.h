@@ -126,6 +126,22 @@ class COPOSFiscalPrinter {
   // ---- Internal operations (used across subsystems and by tests) -------------------------
   Platform& platform() { return platform_; }
 
+  // Blocks until every service object of the process is destroyed and the monitor threads
+  // that outlived theirs are joined, or timeoutMs of real time passed; true when none is
+  // left. An object whose last reference was held by its status monitor across an event is
+  // destroyed on that monitor's thread once the event returns, a moment after the caller's
+  // own Release: a host waits here before it takes the platform away.
+  static bool WaitForObjectsGone(uint32_t timeoutMs);
+
+ private:
+  // Counts the object among the live ones until its last member is gone (declared first,
+  // so destroyed last).
+  struct LiveObject {
+    LiveObject();
+    ~LiveObject();
+  } live_;
+
+ public:
   // The device protocol object with its serial line, made from the platform's clock and a
   // new serial port of the platform.
   CVornFP fp;

@@ -15,6 +15,7 @@
 // reference on the object held, so that a handler may close and release it.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -74,6 +75,43 @@ OrphanMonitors& Orphans() {
 }  // namespace
 
 void COPOSFiscalPrinter::JoinOrphanMonitors() { Orphans().JoinAll(); }
+
+namespace {
+
+struct LiveObjects {
+  std::mutex mutex;
+  std::condition_variable gone;
+  int count = 0;
+};
+
+LiveObjects& Live() {
+  static LiveObjects live;
+  return live;
+}
+
+}  // namespace
+
+COPOSFiscalPrinter::LiveObject::LiveObject() {
+  std::lock_guard<std::mutex> lock(Live().mutex);
+  ++Live().count;
+}
+
+COPOSFiscalPrinter::LiveObject::~LiveObject() {
+  {
+    std::lock_guard<std::mutex> lock(Live().mutex);
+    --Live().count;
+  }
+  Live().gone.notify_all();
+}
+
+bool COPOSFiscalPrinter::WaitForObjectsGone(uint32_t timeoutMs) {
+  LiveObjects& live = Live();
+  std::unique_lock<std::mutex> lock(live.mutex);
+  if (!live.gone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&live] { return live.count == 0; })) return false;
+  lock.unlock();
+  Orphans().JoinAll();
+  return true;
+}
 
 void COPOSFiscalPrinter::StartStatusMonitor() {
   ReapStatusMonitors();

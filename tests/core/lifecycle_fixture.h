@@ -124,6 +124,8 @@ class DeviceTest : public ::testing::Test {
     if (so) so->Release();
     so = nullptr;
     EXPECT_TRUE(COPOSFiscalPrinter::WaitForOutputTasks(10000));
+    // A monitor inside an event holds the last reference a moment longer.
+    EXPECT_TRUE(COPOSFiscalPrinter::WaitForObjectsGone(10000));
   }
 
   void ConfigString(const std::u16string& name, const std::u16string& value) {

@@ -181,8 +181,11 @@ TEST_F(MonitorTest, DestructionStopsAMonitorThatIsWorking) {
   Set(PIDX_DeviceEnabled, 1);
   model->SetCoverOpen(true);
   ASSERT_TRUE(WaitForStatus(FPTR_SUE_COVER_OPEN));
-  so->Release();  // joins the monitor thread
+  // The monitor may still be inside that event, with the last reference: the object is
+  // destroyed, and the monitor stopped, when the event returns.
+  so->Release();
   so = nullptr;
+  EXPECT_TRUE(COPOSFiscalPrinter::WaitForObjectsGone(10000));
   EXPECT_FALSE(PortOpen());
 }
 
@@ -312,9 +315,8 @@ TEST_F(MonitorTest, TheMonitorsReferenceMayBeTheLastOne) {
     dropped = true;
   }
   changed.notify_all();
-  for (int i = 0; i < 2000 && PortOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(PortOpen()) << "destroyed when the event returned";
-  COPOSFiscalPrinter::JoinOrphanMonitors();
+  EXPECT_TRUE(COPOSFiscalPrinter::WaitForObjectsGone(10000)) << "destroyed when the event returned";
+  EXPECT_FALSE(PortOpen());
   vp.controlObject.SetHandler(nullptr);
 }
 

@@ -44,6 +44,9 @@ void Host::Destroy() {
   // come to this host's sink: let them go out before the host moves on or goes away. Each
   // task ends 100 ms after its call, so the bound is only a guard against a stuck one.
   COPOSFiscalPrinter::WaitForOutputTasks(kCompletionWaitMs);
+  // A status monitor that was inside an event held the last reference: the object goes a
+  // moment later on the monitor's thread, and it still uses this host's platform.
+  COPOSFiscalPrinter::WaitForObjectsGone(kCompletionWaitMs);
 }
 
 int32_t Host::Run(const ScriptLine& line, const std::string& source) {
