@@ -14,7 +14,8 @@
 #include "core/lifecycle_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes keep their own heap; this is their count of the bytes in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace fptr::testing {
