@@ -230,13 +230,12 @@ bool ThreadsDownTo(size_t count) {
 
 TEST_F(MonitorTest, ReleaseStopsAMonitorInTheMiddleOfALongPeriod) {
   ConfigDword(u"StatusPingPeriod", 600000);  // ten minutes between rounds
-  Open();
-  const size_t threads = ThreadCount();
-  ASSERT_EQ(Claim(), OPOS_SUCCESS);
+  OpenAndClaim();
   Set(PIDX_DeviceEnabled, 1);
-  ASSERT_EQ(ThreadCount(), threads + 1);
+  ASSERT_TRUE(so->StatusMonitorRunning());
+  const size_t threads = ThreadCount();  // the monitor among them (and a sanitizer's own)
   ASSERT_EQ(Release(), OPOS_SUCCESS);
-  EXPECT_TRUE(ThreadsDownTo(threads)) << "the monitor still waits for the end of its period";
+  EXPECT_TRUE(ThreadsDownTo(threads - 1)) << "the monitor still waits for the end of its period";
 }
 
 // While the monitor is inside a command, ReleaseDevice waits for that command and no more:
