@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/virtual/masked_code_page.h"
+#include "test_locales.h"
 
 namespace fptr {
 namespace {
@@ -32,10 +33,11 @@ INSTANTIATE_TEST_SUITE_P(CodePages, IconvInstalledTest,
                                            InstalledCase{12345, false}, InstalledCase{1, false}));
 
 TEST(IconvCodePage, NamesFollowTheWindowsNumbers) {
+  testing::ScopedLocaleEnvironment cLocale({{"LC_ALL", "C"}});
   EXPECT_STREQ(IconvCodePage::EncodingName(1251), "CP1251");
   EXPECT_STREQ(IconvCodePage::EncodingName(866), "CP866");
   EXPECT_STREQ(IconvCodePage::EncodingName(65001), "UTF-8");
-  EXPECT_STREQ(IconvCodePage::EncodingName(0), "CP1252");  // the ANSI code page on POSIX
+  EXPECT_STREQ(IconvCodePage::EncodingName(0), "CP1252");  // the ANSI code page of the C locale
   EXPECT_EQ(IconvCodePage::EncodingName(4242), nullptr);
 }
 

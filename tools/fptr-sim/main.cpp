@@ -11,7 +11,9 @@
 #include <mutex>
 #include <string>
 
+#include "platform/posix/iconv_code_page.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/utf8.h"
 #include "simulator/device_model.h"
 #include "simulator/line_server.h"
 
@@ -27,6 +29,7 @@ struct Settings {
   bool paperOut = false, coverOpen = false, nearEnd = false, silent = false;
   uint32_t nak = 0, cannot = 0, silentFrames = 0, wrongSequence = 0, badChecksum = 0, badCrc = 0, garbage = 0;
   uint32_t busyMs = 0;
+  uint32_t codePage = 1251;
 };
 
 }  // namespace
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
                  "Serve TCP connections on HOST:PORT, one at a time (a second is closed at once while one is "
                  "open); IPv6 as [ADDRESS]:PORT; port 0 takes a free one. Give --link, --listen or both");
   app.add_option("--paper", s.paper, "Append the paper roll to FILE instead of standard output");
+  app.add_option("--code-page", s.codePage,
+                 "Windows code page of the device's text (1251 Cyrillic, 1250 Central European, 1252 Western, "
+                 "...); the paper roll is shown in UTF-8 decoded with it")
+      ->capture_default_str();
   app.add_option("--state", s.state,
                  "Load the device's databases, settings and counters from FILE (JSON) at start if it exists, "
                  "and save them there every 10 s of use and when stopped");
@@ -150,11 +157,19 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The device prints bytes of its code page; the roll is shown in UTF-8.
+  fptr::IconvCodePage codePages;
+  if (s.codePage == 0 || !codePages.IsInstalled(s.codePage)) {
+    std::cerr << "fptr-sim: code page " << s.codePage << " is not known here\n";
+    return 2;
+  }
   std::mutex outputMutex;
   model.paper().SetListener([&](const std::string& line) {
+    std::u16string wide;
+    codePages.ToWide(s.codePage, line.data(), line.size(), &wide);
     std::lock_guard<std::mutex> lock(outputMutex);
     std::ostream& out = paperFile ? static_cast<std::ostream&>(*paperFile) : std::cout;
-    out << line << '\n';
+    out << fptr::Utf8FromWide(wide) << '\n';
     out.flush();
   });
   model.SetPaperOut(s.paperOut);

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cerrno>
 
+#include "platform/posix/ansi_code_page.h"
+
 namespace fptr {
 
 namespace {
@@ -18,7 +20,6 @@ struct CodePageName {
 };
 
 constexpr CodePageName kNames[] = {
-    {0, "CP1252"},  // the platform's ANSI code page: Windows-1252 on POSIX
     {437, "CP437"},   {737, "CP737"},   {775, "CP775"},     {850, "CP850"},     {852, "CP852"},
     {855, "CP855"},   {857, "CP857"},   {860, "CP860"},     {861, "CP861"},     {862, "CP862"},
     {863, "CP863"},   {864, "CP864"},   {865, "CP865"},     {866, "CP866"},     {869, "CP869"},
@@ -49,6 +50,7 @@ IconvCodePage::~IconvCodePage() {
 }
 
 const char* IconvCodePage::EncodingName(uint32_t codePage) {
+  if (codePage == 0) codePage = ProcessAnsiCodePage();
   for (const CodePageName& entry : kNames) {
     if (entry.codePage == codePage) return entry.name;
   }

@@ -3,8 +3,8 @@
 // encoding names (1251 -> "CP1251", 866 -> "CP866", 65001 -> "UTF-8", ...); a number
 // without a name, or whose encoding the C library lacks, is not installed.
 //
-// Code page 0 stands for the platform's ANSI code page, as it does on Windows. POSIX has no
-// such setting, so 0 converts as Windows-1252 (the ANSI code page of Western Windows systems).
+// Code page 0 stands for the platform's ANSI code page, as it does on Windows: on POSIX the
+// one of the process locale's language (ansi_code_page.h), found when 0 is first used.
 //
 // Conversions follow the Windows functions: a character the code page lacks becomes '?';
 // a byte sequence that is not valid in the code page becomes U+FFFD. Conversion descriptors
@@ -30,7 +30,9 @@ class IconvCodePage : public CodePage {
   bool FromWide(uint32_t codePage, const char16_t* text, size_t count, std::string* out) override;
   bool ToWide(uint32_t codePage, const char* text, size_t count, std::u16string* out) override;
 
-  // The iconv encoding name of a Windows code page number, or nullptr when there is none.
+  // The iconv encoding name of a Windows code page number, or nullptr when there is none;
+  // 0 names the process's ANSI code page. Converters are opened once per number, so code
+  // page 0 follows the locale the process had when it first converted with it.
   static const char* EncodingName(uint32_t codePage);
 
  private:
