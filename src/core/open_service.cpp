@@ -21,20 +21,6 @@ constexpr int32_t kOpenNoPort = 401;  // OPOS_ORS_NOPORT
 constexpr int32_t kOpenConfig = 403;  // OPOS_ORS_CONFIG
 constexpr const char* kPortMarkerName = "oposfp_serial";
 
-bool AcceptedBaudRate(uint32_t baud) {
-  return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200 || baud >= 128000;
-}
-
-// PortNumber of a Port text: COMn gives n (the digits from the fourth character on; none
-// give 0, a number above 255 gives 1); any other text gives 1.
-uint16_t PortNumberOf(const std::u16string& port) {
-  if (port.size() < 2 || port[0] != u'C' || port[1] != u'O') return 1;
-  const int64_t n = LeadingNumber(std::u16string_view(port).substr(3));
-  if (n > 255) return 1;
-  if (n < 0) return 0;
-  return static_cast<uint16_t>(n);
-}
-
 // A configured text as device text, sized for any code page.
 std::string DeviceText(const std::u16string& text) {
   std::string narrow(text.size() * 4 + 1, '\0');
@@ -112,6 +98,9 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   if (ReadRegistryString(u"I/O Log", 512, &text)) {
     fp.SetIoLogPath(DeviceText(text));
   }
+  // Support detail in the I/O log: the control exchanges as well (0, the default, keeps the
+  // log to requests and data answers).
+  fp.SetIoLogDetail(ReadRegistryDword(u"IOLogDetail", 0) != 0);
 
   // The port: COMn, or a line the platform names by itself (a device path, a TCP address).
   PortNumber = 1;

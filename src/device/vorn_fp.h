@@ -237,6 +237,10 @@ class CVornFP {
   // Path of the I/O log; empty: no log.
   std::string ioLogPath() const { return ioLogPath_.Get(); }
   void SetIoLogPath(std::string path) { ioLogPath_.Set(std::move(path)); }
+  // "IOLogDetail": the I/O log also records enquiries, polls, short answers, NAK and 0x0E
+  // bytes and status blocks, in the layout of the other records.
+  bool ioLogDetail() const { return ioLogDetail_.load(); }
+  void SetIoLogDetail(bool on) { ioLogDetail_.store(on); }
   // Keys the device requires; the service object sets them from the configuration values
   // "MemoryReadKey" and "VatAccessCode". Both are sent as six characters and never logged.
   std::string memoryReadKey() const { return memoryReadKey_.Get(); }
@@ -286,6 +290,10 @@ class CVornFP {
   int32_t ReadStatusBlockFromLine(uint8_t status[4]);
   void LogRequest(uint8_t code, const CommandData& data);
   void LogAnswer();
+  // A detail record (only with ioLogDetail): bytes sent ("-->") or received ("<<<").
+  void LogDetail(bool sent, const uint8_t* bytes, size_t count, const char* what);
+  // Keeps a status block that arrived inside another exchange for the monitor (and logs it).
+  void CaptureStatusBlock();
 
   CSerialA serial_;
   // Shared with the status monitor and the service object's threads: atomics.
@@ -297,6 +305,7 @@ class CVornFP {
   std::condition_variable channelReleased_;
   std::atomic<bool> busy_{false};
   std::atomic<int32_t> countryLayout_{0};
+  std::atomic<bool> ioLogDetail_{false};
   std::atomic<int16_t> generation_{-1};
   std::atomic<uint8_t> pollStatus_{0};
   std::atomic<double> minimumAmount_{0.01};

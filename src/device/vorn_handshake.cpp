@@ -29,6 +29,7 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts, std::op
     // The detecting enquiry starts with 0x09 and is understood by both generations.
     const uint8_t message[2] = {generation_ == -1 ? kPoll : kEnquiryFirst, code};
     serial_.Write(message, sizeof message);
+    LogDetail(true, message, sizeof message, "enquiry");
     const uint64_t start = clock().NowMs();
     bool restart = false;
     for (;;) {
@@ -37,6 +38,7 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts, std::op
         if (!WaitInWindow(start, kEnquiryWindowMs, kEnquiryIdleMs)) break;
         continue;
       }
+      if (b != kStatusBlock) LogDetail(false, &b, 1, "enquiry reply");
       if (generation_ == -1) {
         if (IsPollStatusByte(b)) {
           generation_ = 1;
@@ -47,7 +49,7 @@ int32_t CVornFP::Enquire(uint8_t code, int32_t failResult, int attempts, std::op
         generation_ = 0;
       }
       if (b == kStatusBlock) {
-        serial_.CaptureStatusBlock();
+        CaptureStatusBlock();
       } else if (b == code) {
         return kResultOk;
       } else if (b == kReplyPaperOut) {
@@ -82,6 +84,7 @@ int32_t CVornFP::PollStatus(int attempts) {
   for (int attempt = 0; attempt < attempts;) {
     const uint8_t poll = kPoll;
     serial_.Write(&poll, 1);
+    LogDetail(true, &poll, 1, "poll");
     const uint64_t start = clock().NowMs();
     bool answered = false;
     while (!answered) {
@@ -90,6 +93,7 @@ int32_t CVornFP::PollStatus(int attempts) {
         if (!WaitInWindow(start, kPollWindowMs, kEnquiryIdleMs)) break;
         continue;
       }
+      if (b != kStatusBlock) LogDetail(false, &b, 1, "poll reply");
       if (b == kPoll) return kResultIncompatible;
       if (IsPollStatusByte(b)) {
         pollStatus_ = b;
@@ -100,7 +104,7 @@ int32_t CVornFP::PollStatus(int attempts) {
         clock().SleepMs(kBusyRepollMs);
         answered = true;
       } else if (b == kStatusBlock) {
-        serial_.CaptureStatusBlock();
+        CaptureStatusBlock();
       }
       if (!answered && !WindowOpen(start, kPollWindowMs)) break;  // noise does not extend the attempt
     }

@@ -1,6 +1,8 @@
 // CVornFP: the I/O log, one record per request ("-->") and per data answer ("<<<").
 // Bytes the command builder marked secret are written as '*', one per character, in the
-// hexadecimal and in the text part.
+// hexadecimal and in the text part. With ioLogDetail the control exchanges are recorded too:
+//   hh:mm:ss.mmm -->  09 05  [ enquiry ]          (sent: the bytes, then what they are)
+//   hh:mm:ss.mmm <<<  06 20 30 30 30 30 0a : short answer   (received)
 #include <cstdio>
 
 #include "device/vorn_fp.h"
@@ -53,6 +55,16 @@ void CVornFP::LogAnswer() {
   } else {
     std::fputc('\n', file);
   }
+  std::fclose(file);
+}
+
+void CVornFP::LogDetail(bool sent, const uint8_t* bytes, size_t count, const char* what) {
+  if (!ioLogDetail()) return;
+  std::FILE* file = OpenLog(ioLogPath());
+  if (!file) return;
+  WriteTimestamp(file, clock().Local(), sent ? "-->" : "<<<");
+  for (size_t i = 0; i < count; ++i) std::fprintf(file, sent ? (i ? " %02x" : "%02x") : "%02x ", bytes[i]);
+  std::fprintf(file, sent ? "\t[ %s ]\n" : ": %s\n", what);
   std::fclose(file);
 }
 

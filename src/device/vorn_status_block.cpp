@@ -11,6 +11,11 @@ namespace fptr {
 
 using namespace timing;
 
+void CVornFP::CaptureStatusBlock() {
+  serial_.CaptureStatusBlock();
+  LogDetail(false, serial_.pendingBytes(), static_cast<size_t>(serial_.pendingCount()), "status block");
+}
+
 int32_t CVornFP::ReadStatusBlock(uint8_t status[4]) {
   if (!TryLockChannel(kStatusBlockLockWaits)) return kResultTimeout;
   const int32_t result = serial_.TakeStatusBlock(status) ? kResultOk : ReadStatusBlockFromLine(status);
@@ -30,6 +35,7 @@ int32_t CVornFP::ReadStatusBlockFromLine(uint8_t status[4]) {
     WaitForByte(static_cast<uint32_t>(kAnswerLimitMs - elapsed + 1));
     got += serial_.ReadAvailable(bytes + got, kStatusBlockLength - got);
   }
+  LogDetail(false, bytes, kStatusBlockLength, "status block");
   std::memcpy(status, bytes + 1, 4);
   return kResultOk;
 }

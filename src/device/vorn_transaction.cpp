@@ -67,7 +67,7 @@ int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
     for (;;) {
       if (ReadByte(&b)) {
         if (b == kNak || b == kStartFrame || b == kShortAnswer || b == kCannotNow || b == kEnquiryFirst) break;
-        if (b == kStatusBlock) serial_.CaptureStatusBlock();
+        if (b == kStatusBlock) CaptureStatusBlock();
         ++skipped;
         // Skipped bytes do not extend the wait: a stream of noise still times out.
         if (WindowOpen(start, kAnswerLimitMs)) continue;
@@ -78,6 +78,7 @@ int32_t CVornFP::ReceiveAnswer(uint8_t* buffer, int32_t* length) {
       return kResultTimeout;
     }
     if (b == kNak || b == kCannotNow) {
+      LogDetail(false, &b, 1, b == kNak ? "NAK" : "cannot now");
       if (resendsLeft_ <= 0) return b == kNak ? kResultNak : kResultCannotComplete;
       clock().SleepMs(resendDelayMs_);
       --resendsLeft_;
@@ -102,6 +103,7 @@ int32_t CVornFP::ReceiveShortAnswer(uint64_t startMs) {
     }
   }
   rxLength_ = static_cast<int32_t>(count);
+  LogDetail(false, rxFrame_, count, "short answer");
   if (rxFrame_[6] != kEndFrame) return kResultBadShortAnswer;
   uint8_t cs[2];
   Checksum(rxFrame_ + 1, 3, cs);
