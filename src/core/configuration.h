@@ -67,6 +67,12 @@ inline constexpr int32_t kDefaultColumns = 38;
 LineSettings ReadLineSettings(ConfigStore* store, const std::u16string& deviceName,
                               int32_t heldPingPeriod = kDefaultStatusPingPeriod);
 
+// The serial speeds OpenService accepts: 9600, 19200, 38400, 57600, 115200, and 128000 or more.
+bool AcceptedBaudRate(uint32_t baud);
+// PortNumber of a Port text: COMn gives n (the digits from the fourth character on; none
+// give 0, a number above 255 gives 1); any other text gives 1.
+uint16_t PortNumberOf(const std::u16string& port);
+
 // Case-insensitive comparison of a country code (ASCII letters).
 bool SameCountry(const std::u16string& a, const std::u16string& b);
 

@@ -76,7 +76,7 @@ const std::vector<MethodInfo>& Methods() {
      [](COPOSFiscalPrinter& so, ArgValue* , int32_t* rc) { return so.EndRemoval(rc); }},
     {"EndTraining", 156, {}, true,
      [](COPOSFiscalPrinter& so, ArgValue* , int32_t* rc) { return so.EndTraining(rc); }},
-    {"GetData", 157, {{"DataItem", kInt32, kIn}, {"OptArgs", kInt32, kOut}, {"Data", kBstr, kOut}}, true,
+    {"GetData", 157, {{"DataItem", kInt32, kIn}, {"OptArgs", kInt32, kInOut}, {"Data", kBstr, kOut}}, true,
      [](COPOSFiscalPrinter& so, ArgValue* a, int32_t* rc) { return so.GetData(a[0].i32, &a[1].i32, &a[2].str, rc); }},
     {"GetDate", 158, {{"Date", kBstr, kOut}}, true,
      [](COPOSFiscalPrinter& so, ArgValue* a, int32_t* rc) { return so.GetDate(&a[0].str, rc); }},

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"GetPropertyString", 3, "int32 out:BSTR"},
                       Row{"OpenService", 5, "BSTR BSTR IDispatch*"}, Row{"ClearOutput", 34, ""},
                       Row{"DirectIO", 36, "int32 inout:int32 inout:BSTR"}, Row{"GetOpenResult", 49, ""},
-                      Row{"BeginFiscalReceipt", 141, "BOOL"}, Row{"GetData", 157, "int32 out:int32 out:BSTR"},
+                      Row{"BeginFiscalReceipt", 141, "BOOL"}, Row{"GetData", 157, "int32 inout:int32 out:BSTR"},
                       Row{"GetDate", 158, "out:BSTR"}, Row{"GetVatEntry", 160, "int32 int32 out:int32"},
                       Row{"PrintRecItem", 167, "BSTR CY int32 int32 CY BSTR"},
                       Row{"PrintRecTotal", 174, "CY CY BSTR"},

@@ -56,7 +56,7 @@ TEST_F(FptrBinary, RunStopsAtASyntaxErrorWithStatusTwoAfterTheLinesBeforeIt) {
 TEST_F(FptrBinary, RunNamesTheLineOfAnUnknownMethodAndOfAWrongArgumentCount) {
   Finished f = Fptr({"run", "--registry", registry, "-"}, "\n\nPrintRecItm x\n");
   EXPECT_EQ(f.status, 2);
-  EXPECT_EQ(f.err, "fptr: line 3: unknown method PrintRecItm\n");
+  EXPECT_EQ(f.err, "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n");
   const std::filesystem::path script = folder / "count.fps";
   std::ofstream(script) << "ClearOutput 5\n";
   f = Fptr({"run", "--registry", registry, script.string()});

@@ -10,100 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "sim_fixture.h"
 #include "subprocess.h"
 
 namespace fptr::testing {
 namespace {
-
-using Json = nlohmann::json;
-
-const std::string kBin = FPTR_BIN_DIR;
-
-enum class LineKind { kPseudoTerminal, kTcp };
-
-class FptrAgainstSim : public ::testing::TestWithParam<LineKind> {
- protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) c = c == '/' ? '-' : c;
-    folder_ = std::filesystem::temp_directory_path() / ("fptr-sim-test-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    sim_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  // Starts fptr-sim on folder/tty or on a free loopback TCP port and waits for its ready line.
-  void StartSim(std::vector<std::string> extra = {}) {
-    // The operators' password is the one the configuration names (OperatorPwd).
-    std::vector<std::string> argv = {kBin + "/fptr-sim", "--paper", (folder_ / "paper.txt").string(), "--password", "1"};
-    if (GetParam() == LineKind::kTcp) {
-      argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
-    } else {
-      argv.insert(argv.end(), {"--link", (folder_ / "tty").string()});
-    }
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    sim_ = std::make_unique<Child>(argv);
-    std::string line;
-    while (sim_->ReadLine(&line, 10000)) {
-      if (!line.starts_with("fptr-sim: ready")) continue;
-      const size_t tcp = line.find("tcp://");
-      port_ = tcp == std::string::npos ? (folder_ / "tty").string() : line.substr(tcp);
-      return;
-    }
-    FAIL() << "fptr-sim did not start: " << sim_->seen();
-  }
-
-  // The Port the configuration names: the link to the pseudo-terminal, or tcp://127.0.0.1:N.
-  const std::string& Port() const { return port_; }
-
-  // The machine file for the device SIM on the simulator's link, with extra lines.
-  std::string Registry(const std::string& extra = "") {
-    const std::string path = (folder_ / "machine.reg").string();
-    std::ofstream(path) << "Windows Registry Editor Version 5.00\n\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\SIM]\n"
-                           "\"Port\"=\"" << Port() << "\"\n"
-                           "\"OperatorPwd\"=\"1\"\n"
-                        << extra;
-    return path;
-  }
-
-  // Runs the script with fptr run --json; the output lines as JSON objects. onLine sees each
-  // line while fptr runs.
-  Finished Run(const std::string& script, const std::string& registry, std::vector<Json>* lines,
-               const std::function<void(const std::string&)>& onLine = {}) {
-    Finished f = RunToEnd({kBin + "/fptr", "run", "--json", "--registry", registry, "--user-registry",
-                           (folder_ / "user.reg").string()},
-                          script, onLine);
-    std::istringstream in(f.out);
-    for (std::string line; std::getline(in, line);) {
-      lines->push_back(Json::parse(line, nullptr, false));
-      EXPECT_FALSE(lines->back().is_discarded()) << "not JSON: " << line;
-    }
-    return f;
-  }
-
-  static const Json* FindCall(const std::vector<Json>& lines, const std::string& name, size_t* index = nullptr) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].value("call", "") == name) {
-        if (index) *index = i;
-        return &lines[i];
-      }
-    }
-    return nullptr;
-  }
-
-  std::filesystem::path folder_;
-  std::string port_;
-  std::unique_ptr<Child> sim_;
-};
-
-const char kOpenClaimEnable[] =
-    "OpenService FiscalPrinter SIM\n"
-    "ClaimDevice 3000\n"
-    "SetPropertyNumber PIDX_DeviceEnabled 1\n";
 
 TEST_P(FptrAgainstSim, OpensClaimsEnablesAndReleasesTheDevice) {
   StartSim();
@@ -143,7 +54,7 @@ TEST_P(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
   // The monitor polls every 100 ms while the host sleeps: its event comes between the two calls.
   bool seen = false;
   for (size_t i = enabled + 1; i < released; ++i) {
-    if (lines[i] == Json::parse(R"({"event":"SOStatusUpdate","Data":24})")) seen = true;
+    if (lines[i] == Json::parse(R"({"event":"SOStatusUpdate","Data":24,"names":{"Data":"FPTR_SUE_REC_EMPTY"}})")) seen = true;
   }
   EXPECT_TRUE(seen) << f.out;
 }
@@ -225,7 +136,7 @@ TEST_P(FptrAgainstSim, ADeviceThatGoesAwayIsReportedOffLineByTheMonitor) {
   ASSERT_NE(date, nullptr) << f.out;
   EXPECT_NE((*date)["rc"], 0) << date->dump();
   bool offline = false;
-  for (const Json& line : lines) offline = offline || line == Json::parse(R"({"event":"SOStatusUpdate","Data":2004})");
+  for (const Json& line : lines) offline = offline || (line.value("event", "") == "SOStatusUpdate" && line.value("Data", 0) == 2004);
   EXPECT_TRUE(offline) << f.out;
 }
 

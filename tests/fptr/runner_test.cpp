@@ -16,11 +16,11 @@ struct RunnerFixture : ::testing::Test {
   VirtualPlatform virt;
   std::ostringstream out, err;
 
-  int Run(const std::string& script, bool json = true) {
+  int Run(const std::string& script, bool json = true, ErrorPolicy policy = ErrorPolicy::kStopAtBadLine) {
     Output output(out, json);
     Host host(virt.platform(), output);
     std::istringstream in(script);
-    return RunScript(in, host, err);
+    return RunScript(in, host, err, policy);
   }
 };
 
@@ -32,11 +32,12 @@ TEST_F(RunnerFixture, WritesOneLinePerCallWithTheResultProperties) {
                 "ResetStatistics \"\"\n"),
             0);
   EXPECT_EQ(out.str(),
-            "{\"call\":\"SetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,\"out\":{}}\n"
+            "{\"call\":\"SetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,\"out\":{},"
+            "\"names\":{\"ResultCode\":\"OPOS_SUCCESS\",\"State\":\"OPOS_S_IDLE\"}}\n"
             "{\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
-            "\"out\":{\"String\":\"Thank you\"}}\n"
+            "\"out\":{\"String\":\"Thank you\"},\"names\":{\"ResultCode\":\"OPOS_SUCCESS\",\"State\":\"OPOS_S_IDLE\"}}\n"
             "{\"call\":\"ResetStatistics\",\"rc\":106,\"ResultCode\":106,\"ResultCodeExtended\":0,\"State\":2,"
-            "\"out\":{}}\n");
+            "\"out\":{},\"names\":{\"rc\":\"OPOS_E_ILLEGAL\",\"ResultCode\":\"OPOS_E_ILLEGAL\",\"State\":\"OPOS_S_IDLE\"}}\n");
   EXPECT_EQ(err.str(), "");
 }
 
@@ -45,6 +46,40 @@ TEST_F(RunnerFixture, StopsAtTheFirstBadLineWithStatusTwo) {
   EXPECT_EQ(err.str(), "fptr: line 2: PrintRecTotal takes 3 arguments (Total Payment Description), 2 given\n");
   const std::string lines = out.str();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+}
+
+struct PolicyCase {
+  ErrorPolicy policy;
+  int status;
+  int calls;         // lines written
+  const char* error;  // standard error
+};
+
+class RunnerPolicyTest : public RunnerFixture, public ::testing::WithParamInterface<PolicyCase> {};
+
+// A failing call (ResetStatistics answers 106 here), a mistyped method, then a good call.
+TEST_P(RunnerPolicyTest, StopsOrGoesOnAsAsked) {
+  const PolicyCase& c = GetParam();
+  EXPECT_EQ(Run("ClearError\nResetStatistics \"\"\nPrintRecItm x\nClearError\n", true, c.policy), c.status);
+  EXPECT_EQ(err.str(), c.error);
+  const std::string lines = out.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.calls) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, RunnerPolicyTest,
+    ::testing::Values(
+        PolicyCase{ErrorPolicy::kStopAtBadLine, 2, 2,
+                   "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n"},
+        PolicyCase{ErrorPolicy::kStopOnError, 1, 2,
+                   "fptr: line 2: stopped: ResetStatistics \"\" gave 106 OPOS_E_ILLEGAL\n"},
+        PolicyCase{ErrorPolicy::kKeepGoing, 2, 3,
+                   "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n"}));
+
+TEST_F(RunnerFixture, HintsTheNearestPropertyName) {
+  EXPECT_EQ(Run("GetPropertyNumber PIDX_DeviceEnabeld\n"), 2);
+  EXPECT_EQ(err.str(), "fptr: line 1: argument 1 (PropIndex, int32): unknown property name PIDX_DeviceEnabeld; did "
+                       "you mean PIDX_DeviceEnabled?\n");
 }
 
 TEST_F(RunnerFixture, DestroyGivesTheNextCallAFreshServiceObject) {

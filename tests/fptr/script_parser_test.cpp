@@ -153,9 +153,11 @@ TEST(ParseScriptLine, FillsInAndInOutParametersInInterfaceOrder) {
   EXPECT_EQ(line.args[1].i32, 7);
   EXPECT_EQ(line.args[2].str, u"text");
 
-  // Out-only parameters are not written; the dispatch of OpenService is the host's.
-  ASSERT_TRUE(ParseScriptLine("GetData 5", &line, &error)) << error;
+  // Out-only parameters are not written; the dispatch of OpenService is the host's. GetData's
+  // OptArgs is in/out (item 26 reads it).
+  ASSERT_TRUE(ParseScriptLine("GetData 26 2", &line, &error)) << error;
   EXPECT_EQ(line.args.size(), 3u);
+  EXPECT_EQ(line.args[1].i32, 2);
   ASSERT_TRUE(ParseScriptLine("OpenService FiscalPrinter DEV1", &line, &error)) << error;
   EXPECT_EQ(line.args.size(), 3u);
   EXPECT_EQ(line.args[1].str, u"DEV1");

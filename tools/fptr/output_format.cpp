@@ -51,6 +51,18 @@ std::string FormatCallJson(const CallRecord& call) {
     }
   }
   j["out"] = out;
+  // The standard's names of the numbers; the extended code has a name only next to
+  // OPOS_E_EXTENDED.
+  Json names = Json::object();
+  auto name = [&names](const char* key, std::string_view text) {
+    if (!text.empty()) names[key] = std::string(text);
+  };
+  if (call.method->hasResult) name("rc", ResultCodeName(call.rc));
+  name("ResultCode", ResultCodeName(call.resultCode));
+  if (call.resultCode == OPOS_E_EXTENDED) name("ResultCodeExtended", ExtendedResultName(call.resultCodeExtended));
+  name("State", StateName(call.state));
+  j["names"] = names;
+  if (!call.deviceText.empty()) j["DeviceText"] = call.deviceText;
   return Dump(j);
 }
 
@@ -92,6 +104,16 @@ std::string FormatEventJson(const EventRecord& event) {
       j[f.name] = f.number;
     }
   }
+  Json names = Json::object();
+  for (const EventField& f : event.fields) {
+    std::string_view name;
+    if (f.isText) continue;
+    if (f.name == "ResultCode") name = ResultCodeName(f.number);
+    if (f.name == "ResultCodeExtended") name = ExtendedResultName(f.number);
+    if (f.name == "Data" && event.name == "SOStatusUpdate") name = StatusUpdateName(f.number);
+    if (!name.empty()) names[f.name] = std::string(name);
+  }
+  if (!names.empty()) j["names"] = names;
   return Dump(j);
 }
 

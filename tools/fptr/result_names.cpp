@@ -62,6 +62,14 @@ constexpr Named kStates[] = {
     FPTR_NAMED(OPOS_S_CLOSED), FPTR_NAMED(OPOS_S_IDLE), FPTR_NAMED(OPOS_S_BUSY), FPTR_NAMED(OPOS_S_ERROR),
 };
 
+constexpr Named kPrinterStates[] = {
+    FPTR_NAMED(FPTR_PS_MONITOR),          FPTR_NAMED(FPTR_PS_FISCAL_RECEIPT),
+    FPTR_NAMED(FPTR_PS_FISCAL_RECEIPT_TOTAL), FPTR_NAMED(FPTR_PS_FISCAL_RECEIPT_ENDING),
+    FPTR_NAMED(FPTR_PS_FISCAL_DOCUMENT),  FPTR_NAMED(FPTR_PS_FIXED_OUTPUT),
+    FPTR_NAMED(FPTR_PS_ITEM_LIST),        FPTR_NAMED(FPTR_PS_LOCKED),
+    FPTR_NAMED(FPTR_PS_NONFISCAL),        FPTR_NAMED(FPTR_PS_REPORT),
+};
+
 #undef FPTR_NAMED
 
 template <size_t N>
@@ -78,5 +86,6 @@ std::string_view ResultCodeName(int32_t code) { return Find(kResults, code); }
 std::string_view ExtendedResultName(int32_t code) { return Find(kExtended, code); }
 std::string_view StatusUpdateName(int32_t data) { return Find(kStatusUpdates, data); }
 std::string_view StateName(int32_t state) { return Find(kStates, state); }
+std::string_view PrinterStateName(int32_t state) { return Find(kPrinterStates, state); }
 
 }  // namespace fptr::tool

@@ -14,5 +14,7 @@ std::string_view ExtendedResultName(int32_t code);
 std::string_view StatusUpdateName(int32_t data);
 // "OPOS_S_IDLE", ...; empty for an unknown state.
 std::string_view StateName(int32_t state);
+// "FPTR_PS_MONITOR", "FPTR_PS_FISCAL_RECEIPT", ...; empty for an unknown printer state.
+std::string_view PrinterStateName(int32_t state);
 
 }  // namespace fptr::tool

@@ -6,6 +6,7 @@
 
 #include "core/pidx.h"
 #include "device/device_result.h"
+#include "result_names.h"
 
 namespace fptr::tool {
 
@@ -90,6 +91,8 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
     so.GetPropertyNumber(PIDX_ResultCode, &codeBefore);
     so.GetPropertyNumber(PIDX_ResultCodeExtended, &extendedBefore);
   }
+  // The device's text belongs to this call only: forget the result of an earlier exchange.
+  so.fp.lastDeviceError.store(0);
   InvokeMethod(so, *line.method, args, &record.rc);
   sink_.EndCall();
   so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
@@ -109,12 +112,16 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   }
   record.args = &args;
   output_.Call(record);
+  if (line.method->name == "OpenService" && record.rc != 0 && openFailure_ && !args.empty() && args.size() > 1) {
+    openFailure_(args[1].str);
+  }
   return result;
 }
 
-int RunScript(std::istream& in, Host& host, std::ostream& err) {
+int RunScript(std::istream& in, Host& host, std::ostream& err, ErrorPolicy policy) {
   std::string text;
   int lineNumber = 0;
+  bool badLine = false;
   while (std::getline(in, text)) {
     ++lineNumber;
     // Scripts saved by Windows editors may begin with a UTF-8 byte-order mark.
@@ -122,14 +129,23 @@ int RunScript(std::istream& in, Host& host, std::ostream& err) {
     ScriptLine line;
     std::string error;
     if (!ParseScriptLine(text, &line, &error)) {
-      err << "fptr: line " << lineNumber << ": " << error << std::endl;
-      return 2;
+      err << "fptr: line " << lineNumber << ": " << WithHint(text, line, error) << std::endl;
+      if (policy != ErrorPolicy::kKeepGoing) return 2;
+      badLine = true;
+      continue;
     }
     size_t first = text.find_first_not_of(" \t");
     size_t last = text.find_last_not_of(" \t\r\n");
-    host.Run(line, first == std::string::npos ? std::string() : text.substr(first, last - first + 1));
+    const std::string source = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    const int32_t result = host.Run(line, source);
+    if (result != 0 && policy == ErrorPolicy::kStopOnError) {
+      err << "fptr: line " << lineNumber << ": stopped: " << source << " gave " << result;
+      if (const std::string_view name = ResultCodeName(result); !name.empty()) err << " " << name;
+      err << std::endl;
+      return 1;
+    }
   }
-  return 0;
+  return badLine ? 2 : 0;
 }
 
 }  // namespace fptr::tool

@@ -1,6 +1,7 @@
 #pragma once
 // The host: it owns one service object at a time, passes itself as the control object,
 // runs parsed script lines against it and writes what happens.
+#include <functional>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -29,12 +30,18 @@ class Host {
   TerminalProgressUi& progress() { return progress_; }
   HostSink& sink() { return sink_; }
   Output& output() { return output_; }
+  // The service object (created on first use), for tools that call it directly.
+  COPOSFiscalPrinter& serviceObject() { return ServiceObject(); }
 
   // Runs one parsed line (source: the line as written, for readable output). Returns the
   // call's result: pRC, or ResultCode for the property accessors; 0 for a directive.
   int32_t Run(const ScriptLine& line, const std::string& source);
   // Releases the service object (its destruction runs); the next call gets a new instance.
   void Destroy();
+  // Called with the device name after an OpenService that failed (fptr run explains why).
+  void OnOpenFailure(std::function<void(const std::u16string& deviceName)> handler) {
+    openFailure_ = std::move(handler);
+  }
 
  private:
   COPOSFiscalPrinter& ServiceObject();
@@ -46,10 +53,20 @@ class Host {
   HostPrompt prompt_;
   TerminalProgressUi progress_;
   COPOSFiscalPrinter* so_ = nullptr;
+  std::function<void(const std::u16string&)> openFailure_;
+};
+
+// What a script run does at a failing call or a line that does not parse.
+enum class ErrorPolicy {
+  kStopAtBadLine,  // the default: stop at a line that does not parse (status 2)
+  kStopOnError,    // also stop at the first call with a result other than 0 (status 1)
+  kKeepGoing,      // report lines that do not parse, go on, and end with status 2
 };
 
 // Runs every line of in. Returns 0 after the last line; on a line that does not parse,
-// writes "fptr: line N: reason" to err and returns 2 at once (the lines before it have run).
-int RunScript(std::istream& in, Host& host, std::ostream& err);
+// writes "fptr: line N: reason" (with a hint for a mistyped method) to err and, unless the
+// policy keeps going, returns 2 at once (the lines before it have run). kStopOnError also
+// stops at the first call whose result is not 0 ("fptr: line N: stopped: ...") with 1.
+int RunScript(std::istream& in, Host& host, std::ostream& err, ErrorPolicy policy = ErrorPolicy::kStopAtBadLine);
 
 }  // namespace fptr::tool

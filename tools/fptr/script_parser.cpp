@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/pidx.h"
+#include "nearest_name.h"
 #include "platform/utf8.h"
 
 namespace fptr::tool {
@@ -398,6 +399,30 @@ std::string QuoteBstr(std::u16string_view text) {
   }
   flush();
   return out + "\"";
+}
+
+std::string SuggestMethod(const std::string& name) {
+  std::vector<std::string_view> names;
+  for (const MethodInfo& m : InterfaceMethods()) names.push_back(m.name);
+  const std::string best = NearestName(name, names);
+  return best.empty() ? std::string() : "did you mean " + best + "?";
+}
+
+std::string WithHint(std::string_view line, const ScriptLine& parsed, const std::string& error, bool helpTopic) {
+  std::string hint;
+  if (error.starts_with("unknown method ")) {
+    hint = SuggestMethod(error.substr(15));
+  } else if (const size_t at = error.find("unknown property name "); at != std::string::npos) {
+    std::vector<std::string_view> names;
+    for (const PidxName& p : kPidxNames) names.push_back(p.name);
+    const std::string best = NearestName(error.substr(at + 22), names, 5);
+    if (!best.empty()) hint = "did you mean " + best + "?";
+  } else if (helpTopic && parsed.kind == ScriptLine::Kind::kNothing && error.find(" takes ") != std::string::npos) {
+    const size_t first = line.find_first_not_of(" \t");
+    const std::string_view rest = first == std::string_view::npos ? line : line.substr(first);
+    hint = "see help " + std::string(rest.substr(0, rest.find_first_of(" \t")));
+  }
+  return hint.empty() ? error : error + "; " + hint;
 }
 
 }  // namespace fptr::tool

@@ -59,6 +59,13 @@ bool ParseScriptLine(std::string_view line, ScriptLine* out, std::string* error)
 // The parameters a script writes for a method (in and in/out, without the dispatch).
 std::vector<const ParamInfo*> ScriptParams(const MethodInfo& method);
 
+// A hint for a mistyped method name ("did you mean PrintRecItem?"), or empty.
+std::string SuggestMethod(const std::string& name);
+// The error of a line that did not parse, with a hint where one helps: the nearest method
+// for an unknown one, the nearest property name for an unknown PIDX name, the help topic
+// for a wrong argument count (helpTopic: where help is at hand, in the shell).
+std::string WithHint(std::string_view line, const ScriptLine& parsed, const std::string& error, bool helpTopic = false);
+
 // Writes a CY value (scaled by 10000) as the shortest decimal text: 24000 -> "2.4".
 std::string FormatCy(int64_t value);
 

@@ -7,31 +7,11 @@
 #include <sstream>
 
 #include "core/pidx.h"
+#include "nearest_name.h"
 
 namespace fptr::tool {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-size_t Distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
 
 std::string Trim(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t\r\n");
@@ -84,20 +64,6 @@ const char kDirectives[] =
 
 }  // namespace
 
-std::string SuggestMethod(const std::string& name) {
-  const std::string lower = Lower(name);
-  const MethodInfo* best = nullptr;
-  size_t bestDistance = 3;  // suggest only close names
-  for (const MethodInfo& m : InterfaceMethods()) {
-    const size_t d = Lower(m.name) == lower ? 0 : Distance(lower, Lower(m.name));
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = &m;
-    }
-  }
-  return best ? "did you mean " + std::string(best->name) + "?" : std::string();
-}
-
 bool HelpText(const std::string& topic, std::string* text) {
   std::ostringstream s;
   if (topic.empty()) {
@@ -142,7 +108,7 @@ int RunShell(std::istream& in, std::ostream& prompt, std::ostream& err, Host& ho
       prompt << caption << ": " << text << " [ok/Cancel] " << std::flush;
       std::string answer;
       if (!std::getline(in, answer)) return false;
-      const std::string a = Lower(Trim(answer));
+      const std::string a = LowerAscii(Trim(answer));
       return a == "ok" || a == "o" || a == "y" || a == "yes";
     });
     prompt << "fptr shell: type help for the commands, quit to leave." << std::endl;
@@ -172,13 +138,7 @@ int RunShell(std::istream& in, std::ostream& prompt, std::ostream& err, Host& ho
     ScriptLine parsed;
     std::string error;
     if (!ParseScriptLine(line, &parsed, &error)) {
-      if (error.starts_with("unknown method ")) {
-        const std::string hint = SuggestMethod(error.substr(15));
-        if (!hint.empty()) error += "; " + hint;
-      } else if (parsed.kind == ScriptLine::Kind::kNothing && error.find(" takes ") != std::string::npos) {
-        error += "; see help " + line.substr(0, line.find_first_of(" \t"));
-      }
-      err << "error: " << error << std::endl;
+      err << "error: " << WithHint(line, parsed, error, true) << std::endl;
       continue;
     }
     host.Run(parsed, line);

@@ -12,9 +12,6 @@ namespace fptr::tool {
 // topic names no method (nor "directives", "arguments" or "properties").
 bool HelpText(const std::string& topic, std::string* text);
 
-// A hint for a mistyped method name ("did you mean PrintRecItem?"), or empty.
-std::string SuggestMethod(const std::string& name);
-
 // Reads commands from in until its end, "quit" or "exit". Messages go to err; help to the
 // host's output (to err as well when that output is JSON). interactive: show a prompt before each line and ask the health check's
 // OK/Cancel question on in. Returns 0.
