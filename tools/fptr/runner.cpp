@@ -92,7 +92,7 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
     so.GetPropertyNumber(PIDX_ResultCodeExtended, &extendedBefore);
   }
   // The device's text belongs to this call only: forget the result of an earlier exchange.
-  so.fp.lastDeviceError.store(0);
+  so.fp.ClearLastDeviceError();
   InvokeMethod(so, *line.method, args, &record.rc);
   sink_.EndCall();
   so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
