@@ -9,11 +9,24 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Runs a command with its output in a log file; shows the whole log only when it fails.
+quietly() {   # log, command...
+  local log=$1; shift
+  "$@" >"$log" 2>&1 || { cat "$log"; echo "failed: $* (log: $log)" >&2; return 1; }
+}
+
+# ctest's output without the lines of tests that passed: the summary, skipped tests and the
+# complete output of every failure remain.
+without_passes() {
+  sed -E '/^ *Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$/d'
+}
+
 run_suite() {   # dir, sanitizer, ctest label regex
   local dir=$1 san=$2 labels=$3
-  cmake -S . -B "$dir" -DFPTR_SANITIZE="$san" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${labels:+-L "$labels"})
+  mkdir -p "$dir"
+  quietly "$dir/configure.log" cmake -S . -B "$dir" -DFPTR_SANITIZE="$san"
+  quietly "$dir/build.log" cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${labels:+-L "$labels"} 2>&1 | without_passes)
 }
 
 echo "== build and test (build/)"

@@ -21,13 +21,6 @@ namespace {
 
 const char kKeyPrefix[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 class FptrTools : public SimTest {
  protected:
   // A machine file: the header line, then body with %PORT% standing for the simulator's link.

@@ -20,6 +20,14 @@
 
 namespace fptr::testing {
 
+// text with every from replaced by to.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 using Json = nlohmann::json;
 
 inline const std::string kBin = FPTR_BIN_DIR;

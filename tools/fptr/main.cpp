@@ -19,6 +19,7 @@
 #include "detect.h"
 #include "host_config.h"
 #include "io_log_reader.h"
+#include "line_editor.h"
 #include "status.h"
 #include "runner.h"
 #include "platform/utf8.h"
@@ -82,7 +83,21 @@ int Run(const HostOptions& options, const std::string& script, ErrorPolicy polic
 
 int Shell(const HostOptions& options) {
   const bool interactive = isatty(STDIN_FILENO) != 0;
-  return WithHost(options, [&](Host& host) { return RunShell(std::cin, std::cout, std::cerr, host, interactive); });
+  if (!interactive) {
+    return WithHost(options, [&](Host& host) { return RunShell(std::cin, std::cout, std::cerr, host, false); });
+  }
+  // On a terminal: line editing, history and Tab completion.
+  LineEditor editor(LineEditor::DefaultHistoryFile(), CompleteShellWord);
+  return WithHost(options, [&](Host& host) {
+    host.prompt().SetAsker([&](const std::string& text, const std::string& caption) {
+      std::string answer;
+      return editor.ReadLine(caption + ": " + text + " [ok/Cancel] ", &answer) && IsOkAnswer(answer);
+    });
+    const int status =
+        RunShell([&](std::string* line) { return editor.ReadLine("fptr> ", line); }, std::cout, std::cerr, host, true);
+    std::cout << std::endl;
+    return status;
+  });
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ const char kDirectives[] =
 
 }  // namespace
 
+bool IsOkAnswer(const std::string& answer) {
+  const std::string a = LowerAscii(Trim(answer));
+  return a == "ok" || a == "o" || a == "y" || a == "yes";
+}
+
 bool HelpText(const std::string& topic, std::string* text) {
   std::ostringstream s;
   if (topic.empty()) {
@@ -102,21 +107,58 @@ bool HelpText(const std::string& topic, std::string* text) {
   return true;
 }
 
+std::vector<std::string> CompleteShellWord(const std::string& before, const std::string& word) {
+  const std::string lowerWord = LowerAscii(word);
+  std::vector<std::string> found;
+  auto offer = [&](std::string_view candidate) {
+    if (LowerAscii(candidate).starts_with(lowerWord)) found.emplace_back(candidate);
+  };
+  std::vector<std::string> words;
+  std::istringstream split(before);
+  for (std::string w; split >> w;) words.push_back(w);
+  if (words.empty()) {
+    for (const MethodInfo& m : InterfaceMethods()) offer(m.name);
+    for (const char* c : {"help", "quit", "exit", ".sleep", ".stop-transfer-at", ".destroy", ".prompt"}) offer(c);
+  } else if (words[0] == "help" && words.size() == 1) {
+    for (const MethodInfo& m : InterfaceMethods()) offer(m.name);
+    for (const char* c : {"arguments", "directives", "properties"}) offer(c);
+  } else if (words[0] == ".prompt" && words.size() == 1) {
+    offer("ok");
+    offer("cancel");
+  } else if (const MethodInfo* m = FindMethod(words[0])) {
+    // The parameter this word fills: property names where it is a PropIndex.
+    const std::vector<const ParamInfo*> params = ScriptParams(*m);
+    const size_t index = words.size() - 1;
+    if (index < params.size() && params[index]->name == "PropIndex") {
+      for (const PidxName& p : kPidxNames) offer(p.name);
+    }
+  }
+  return found;
+}
+
 int RunShell(std::istream& in, std::ostream& prompt, std::ostream& err, Host& host, bool interactive) {
   if (interactive) {
     host.prompt().SetAsker([&](const std::string& text, const std::string& caption) {
       prompt << caption << ": " << text << " [ok/Cancel] " << std::flush;
       std::string answer;
       if (!std::getline(in, answer)) return false;
-      const std::string a = LowerAscii(Trim(answer));
-      return a == "ok" || a == "o" || a == "y" || a == "yes";
+      return IsOkAnswer(answer);
     });
-    prompt << "fptr shell: type help for the commands, quit to leave." << std::endl;
   }
+  return RunShell(
+      [&](std::string* line) {
+        if (interactive) prompt << "fptr> " << std::flush;
+        return static_cast<bool>(std::getline(in, *line));
+      },
+      prompt, err, host, interactive);
+}
+
+int RunShell(const std::function<bool(std::string* line)>& readLine, std::ostream& prompt, std::ostream& err,
+             Host& host, bool interactive) {
+  if (interactive) prompt << "fptr shell: type help for the commands, quit to leave; Tab completes." << std::endl;
   std::string text;
   while (true) {
-    if (interactive) prompt << "fptr> " << std::flush;
-    if (!std::getline(in, text)) break;
+    if (!readLine(&text)) break;
     const std::string line = Trim(text);
     if (line == "quit" || line == "exit") break;
     if (line == "help" || line.starts_with("help ")) {
