@@ -103,6 +103,25 @@ TEST_F(IoLogTest, ShortAnswersAndHandshakesAreNotLogged) {
   EXPECT_EQ(Log(), "09:05:07.042\t-->\t4a\t[ J ]\n");
 }
 
+TEST_F(IoLogTest, DetailAddsTheControlExchangesInTheSameLayout) {
+  fp.SetIoLogPath(path.string());
+  fp.SetIoLogDetail(true);
+  // A NAK, then a status block before the short answer of the resend.
+  device.frameReplies.push_back(Send({kNak}));
+  Bytes blockThenAnswer = {kStatusBlock, 0xA0, 0x80, 0x88, 0x80};
+  const Bytes answer = BuildShortAnswer(0x48);
+  blockThenAnswer.insert(blockThenAnswer.end(), answer.begin(), answer.end());
+  device.frameReplies.push_back(Send(blockThenAnswer));
+  EXPECT_EQ(fp.Execute('J', Data("")), 0x48);
+  const std::string log = Log();
+  EXPECT_NE(log.find("09:05:07.042\t-->\t4a\t[ J ]\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t-->\t03 05\t[ enquiry ]\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t<<<\t05 : enquiry reply\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t<<<\t15 : NAK\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t<<<\t1d a0 80 88 80 : status block\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t<<<\t06 20 34 38 32 3c 0a : short answer\n"), std::string::npos) << log;
+}
+
 TEST_F(IoLogTest, UnwritableLogIsSkippedSilently) {
   fp.SetIoLogPath((path / "no" / "such" / "dir").string());
   EXPECT_EQ(fp.Execute('J', Data("")), 0);
