@@ -4,6 +4,7 @@
 // localedef into a temporary folder and point LOCPATH at it.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -38,17 +39,31 @@ inline bool CompileLocale(const std::string& source, const std::string& name) {
   return std::system(command.c_str()) == 0 && std::filesystem::exists(target);
 }
 
+// The C library leaks the folder list it builds from LOCPATH in newlocale (40 bytes a call),
+// which LeakSanitizer reports at the end of a sanitized run; the processes a test starts with
+// LOCPATH set are told to ignore that one leak (see LSAN_OPTIONS below). Test binaries that
+// look up locales in-process define __lsan_default_suppressions with the same text.
+inline constexpr char kLocalePathLeak[] = "leak:__argz_add_sep\n";
+
 // Sets the locale variables (and LOCPATH to LocaleFolder()) for one test; restores them
 // when it goes out of scope.
 class ScopedLocaleEnvironment {
  public:
   explicit ScopedLocaleEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH", "LSAN_OPTIONS"}) {
       const char* old = std::getenv(name);
       saved_.push_back({name, old != nullptr, old ? old : ""});
       unsetenv(name);
     }
     setenv("LOCPATH", LocaleFolder().c_str(), 1);
+    const std::filesystem::path suppressions = LocaleFolder() / "lsan.supp";
+    std::FILE* file = std::fopen(suppressions.c_str(), "w");
+    if (file) {
+      std::fputs(kLocalePathLeak, file);
+      std::fclose(file);
+    }
+    std::string lsan = saved_.back().set ? saved_.back().value + ":" : std::string();
+    setenv("LSAN_OPTIONS", (lsan + "suppressions=" + suppressions.string()).c_str(), 1);
     for (const auto& [name, value] : values) setenv(name, value, 1);
   }
   ~ScopedLocaleEnvironment() {

@@ -6,6 +6,9 @@
 #include "platform/posix/iconv_code_page.h"
 #include "test_locales.h"
 
+// See kLocalePathLeak: this binary looks locales up with LOCPATH set.
+extern "C" const char* __lsan_default_suppressions() { return fptr::testing::kLocalePathLeak; }
+
 namespace fptr {
 namespace {
 
