@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"\"MessageLength\" 0 is out of range, so the default 34 is used",
                  "\"DescriptionLength\" 0 is out of range, so the default 32 is used",
                  "\"Columns\" 0 is out of range, so the default 38 is used"}},
+        Mistake{"TCP port without a server", "SIM", "[%KEY%SIM]\n\"Port\"=\"tcp://127.0.0.1:1\"\n",
+                {"nothing answers at tcp://127.0.0.1:1: OpenService fails with 106 (OPOS_E_ILLEGAL) and GetOpenResult 401"}},
         Mistake{"text too long", "SIM", "[%KEY%SIM]\n\"Port\"=\"%PORT%\"\n\"Country\"=\"BGR\"\n",
                 {"\"Country\" is longer than 2 characters, so it counts as absent: \"BG\" is in force"}}),
     [](const ::testing::TestParamInfo<Mistake>& info) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/configuration.h"
 #include "nearest_name.h"
 #include "platform/platform.h"
+#include "platform/serial_port.h"
 #include "platform/posix/ansi_code_page.h"
 #include "platform/posix/reg_file_format.h"
 #include "platform/posix/reg_file_store.h"
@@ -314,20 +316,43 @@ std::string LockHolder(const struct stat& device) {
   return {};
 }
 
-void CheckPort(const std::u16string& port, std::ostream& out, Findings* f) {
-  std::string path;
-  if (!port.empty() && port[0] == u'/') {
-    path = Utf8FromWide(port);
+// A TCP line: whether a connection opens, through the platform's own line.
+void CheckTcpPort(const std::string& path, std::ostream& out, Findings* f) {
+  std::unique_ptr<SerialPort> line = DefaultPlatform().makeSerialPort ? DefaultPlatform().makeSerialPort() : nullptr;
+  SerialPort::OpenError error = SerialPort::OpenError::kNone;
+  if (line && line->Open(path, 9600, &error)) {
+    line->Close();
+    out << "connects\n";
+    return;
+  }
+  out << "does not connect\n";
+  if (error == SerialPort::OpenError::kNotFound) {
+    f->errors.push_back("nothing answers at " + path + ": OpenService fails with 106 (OPOS_E_ILLEGAL) and "
+                        "GetOpenResult 401 (OPOS_ORS_NOPORT); start the device's server (fptr-sim --listen "
+                        "HOST:PORT) or correct \"Port\"");
   } else {
+    f->errors.push_back(path + " cannot be used now: ClaimDevice fails; another program may hold the connection");
+  }
+}
+
+void CheckPort(const std::u16string& port, std::ostream& out, Findings* f) {
+  std::string path = DefaultPlatform().namedPortPath ? DefaultPlatform().namedPortPath(Utf8FromWide(port)) : "";
+  if (path.empty()) {
+    // COMn: the platform's path of port n.
     const uint16_t number = PortNumberOf(port);
     if (DefaultPlatform().comPortPath) path = DefaultPlatform().comPortPath(number);
     if (path.empty()) {
       f->errors.push_back("\"Port\" " + Quoted(port) + " names port " + std::to_string(number) +
-                          ", which is no device: write COM1, COM2, ... or a device path beginning with /");
+                          ", which is no device: write COM1, COM2, ..., a device path beginning with / or "
+                          "tcp://HOST:PORT");
       return;
     }
   }
   out << "Port\n  " << Quoted(port) << " -> " << path << ": ";
+  if (path.starts_with("tcp://")) {
+    CheckTcpPort(path, out, f);
+    return;
+  }
   struct stat info {};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
