@@ -80,6 +80,8 @@ const KnownValue kValues[] = {
      "progress window caption"},
     {"TitleProgramClients", ValueKind::kString, kText, 0, "\"Programming clients into device\"", "synchronisation",
      "progress window caption"},
+    {"ItemEraseCommand", ValueKind::kString, 1022, 0, "the item-programming command", "DirectIO",
+     "the raw command that erases the item database of \"BA\" devices"},
     {"MemoryReadKey", ValueKind::kString, kText, 0, "\"RDMEM1\"", "OpenService",
      "keyword the device requires for memory downloads", ValueRule::kAsRead, true},
     {"VatAccessCode", ValueKind::kString, kText, 0, "\"VATSET\"", "OpenService",
