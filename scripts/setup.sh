@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (locales: the locale sources from
+# which a test generates a decimal-comma locale; clang and its libFuzzer runtime for
+# scripts/fuzz.sh). As root it runs apt-get itself;
+# otherwise it prints the apt-get line to run and fails.
+set -euo pipefail
 # libedit-dev: the shell's line editing.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libedit-dev locales clang libclang-rt-14-dev)
 # The Windows COM server: the mingw-w64 cross compiler (posix thread model), widl and windres,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fiscal_printer.h"
+#include "core/leading_number.h"
 
 namespace fptr {
 
@@ -74,27 +75,10 @@ bool AcceptedBaudRate(uint32_t baud) {
   return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200 || baud >= 128000;
 }
 
-namespace {
-
-// The decimal number at the start of text, as the C library's atoi reads it (leading blanks,
-// a sign, digits); saturates instead of overflowing.
-int64_t LeadingNumber(const std::u16string& text, size_t start) {
-  size_t i = start;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), 1LL << 40);
-  }
-  return negative ? -value : value;
-}
-
-}  // namespace
-
 uint16_t PortNumberOf(const std::u16string& port) {
   if (port.size() < 2 || port[0] != u'C' || port[1] != u'O') return 1;
-  int64_t n = LeadingNumber(port, 3);
+  // The digits start at the fourth character; "CO" alone has none.
+  const int64_t n = port.size() > 3 ? LeadingNumber(std::u16string_view(port).substr(3)) : 0;
   if (n > 255) return 1;
   if (n < 0) return 0;
   return static_cast<uint16_t>(n);

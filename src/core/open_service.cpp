@@ -7,7 +7,6 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
-#include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "device/programming_commands.h"
 #include "device/report_commands.h"

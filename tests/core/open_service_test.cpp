@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"lower_case_com_gives_1", {Text(u"Port", u"com2")}, kOk, 0, {}, PortIs(1, "")},
         // COMx is port 0, which names no device.
         OpenCase{"no_digits_gives_0_and_no_device", {Text(u"Port", u"COMx")}, kIllegal, 401, {}, PortIs(0, "")},
+        // "CO" alone has no fourth character: port 0 as well (and no fault).
+        OpenCase{"co_alone_gives_0", {Text(u"Port", u"CO")}, kIllegal, 401, {}, PortIs(0, "")},
         OpenCase{"com2_not_present", {Text(u"Port", u"COM2")}, kIllegal, 401, {{PIDXFptr_MessageType, 0}},
                  PortIs(2, "")},
         OpenCase{"device_path", {Text(u"Port", u"/dev/pts/7")}, kOk, 0, {}, PortIs(1, "/dev/pts/7")},
