@@ -24,7 +24,7 @@
 #include "platform/platform.h"
 #include "platform/serial_port.h"
 #include "platform/posix/ansi_code_page.h"
-#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_parser.h"
 #include "platform/posix/reg_file_store.h"
 #include "platform/utf8.h"
 
@@ -59,7 +59,7 @@ struct LoadedFile {
   std::string path;
   bool exists = false;
   int readError = 0;
-  regfile::Document document = regfile::Document::Empty();
+  regfile::TextLines document;
   regfile::ParsedFile parsed;
 };
 
@@ -75,7 +75,7 @@ LoadedFile Load(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   std::string error;
-  if (!regfile::Document::Decode(bytes.str(), &file.document, &error)) {
+  if (!regfile::DecodeText(bytes.str(), &file.document, &error)) {
     file.parsed.problems.push_back({1, error});
     return file;
   }
@@ -91,8 +91,8 @@ std::string Where(const LoadedFile& file, size_t zeroBasedLine) {
 // refused ones included.
 std::vector<std::pair<size_t, std::string>> KeyLines(const LoadedFile& file) {
   std::vector<std::pair<size_t, std::string>> keys;
-  for (size_t i = 0; i < file.document.lineCount(); ++i) {
-    std::string text = Utf8FromWide(file.document.line(i));
+  for (size_t i = 0; i < file.document.size(); ++i) {
+    std::string text = Utf8FromWide(file.document.lines[i]);
     const size_t first = text.find_first_not_of(" \t");
     const size_t last = text.find_last_not_of(" \t\r");
     if (first == std::string::npos || text[first] != '[' || text[last] != ']') continue;

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_parser.h"
 
 namespace fptr::tool {
 
