@@ -140,8 +140,9 @@ tr -d '\r' <"$work/vbs.txt" | sed 's/^/  /'
 grep -q "end of script" "$work/vbs.txt" || { [ "$status" -eq 0 ] && status=1; }
 [ "$status" -eq 0 ] && pass "script client: a receipt from VBScript" || fail "script client: a receipt from VBScript ($status)"
 grep -q "Script milk" "$work/paper.txt" && pass "paper roll: the script's item" || fail "paper roll: the script's item"
-# The device prints the bytes it gets: "Мляко" in code page 1251.
-LC_ALL=C grep -q $'\xcc\xeb\xff\xea\xee' "$work/paper.txt" && pass "paper roll: the Cyrillic item in code page 1251" ||
+# The DLL sends "Мляко" in code page 1251; fptr-sim decodes its paper roll from 1251 (its
+# default --code-page) into UTF-8, so the word reads right only if those were the bytes sent.
+grep -q "Мляко" "$work/paper.txt" && pass "paper roll: the Cyrillic item in code page 1251" ||
   fail "paper roll: the Cyrillic item in code page 1251"
 
 echo "Wine stage: $(( $(date +%s) - start )) s, $failures failure(s)"
