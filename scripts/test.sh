@@ -33,13 +33,18 @@ echo "== build and test (build/)"
 run_suite build "" ""
 [ "${1:-}" = "--quick" ] && exit 0
 echo "== Windows DLL under Wine (build-win32/)"
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake >/dev/null
-cmake --build build-win32 -j "$jobs"
-tests/com/wine_tests.sh build-win32 build
+mkdir -p build-win32
+quietly build-win32/configure.log cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake
+quietly build-win32/build.log cmake --build build-win32 -j "$jobs"
+quietly build-win32/wine.log tests/com/wine_tests.sh build-win32 build
+tail -n 1 build-win32/wine.log
 echo "== ASan+UBSan (build-asan/)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan "address,undefined" ""
 echo "== TSan (build-tsan/)"
 TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan "thread" "platform|device|core|fiscal|dataservices|simulator"
 echo "== fuzz targets under libFuzzer, 10 s each (build-fuzz/)"
-scripts/fuzz.sh 10
+mkdir -p build-fuzz
+quietly build-fuzz/fuzz.log scripts/fuzz.sh 10
+# One line a target: its name and the executions and memory of its run.
+sed -n '/^== fuzz_/{N;s/\n/ /;p;}' build-fuzz/fuzz.log
 echo "== all tests passed"
