@@ -24,6 +24,10 @@
 #include "fiscal/fiscal_codes.h"
 #include "support/so_fixture.h"
 #include "support/temp_folder.h"
+#include "test_locales.h"
+
+// See kLocalePathLeak: the child run of this binary looks its locale up with LOCPATH set.
+extern "C" const char* __lsan_default_suppressions() { return fptr::testing::kLocalePathLeak; }
 
 extern char** environ;
 
