@@ -102,10 +102,8 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
     int32_t rc = 0;
     const int32_t readBack = RunDataService(read, &data, &text, &rc);
     if (readBack != kResultOk) r = readBack;
-    char log[256];
-    std::snprintf(log, sizeof log, "_ProgItem\tCode=%d, Name \"%s\", Price %.2lf, UnitCode %s, Subgroup %d", *n,
-                  name.c_str(), p, unitCode, static_cast<int>(documentData.NewItemSubgroup));
-    LogOperation("%s", log);
+    LogOperation("_ProgItem\tCode=%d, Name \"%s\", Price %.2lf, UnitCode %s, Subgroup %d", *n, name.c_str(), p, unitCode,
+                 static_cast<int>(documentData.NewItemSubgroup));
     if (SyncItemID != -1) StoreSyncItemID((SyncItemID + 1) % 65536);  // its result is not examined
   }
   LastItemNumber = *n;

@@ -19,7 +19,7 @@ constexpr int kMaxPrecision = 1000;
 
 enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdiff, kLongDouble };
 
-struct Spec {
+struct Directive {
   bool left = false;     // '-'
   bool plus = false;     // '+'
   bool space = false;    // ' '
@@ -33,7 +33,7 @@ struct Spec {
 
 // Reads the conversion after a '%' (flags, width, precision, length, conversion letter),
 // taking '*' widths and precisions from the arguments. False for anything unsupported.
-bool ParseSpec(const char*& f, va_list& args, Spec* s) {
+bool ParseDirective(const char*& f, va_list& args, Directive* s) {
   for (;; ++f) {
     if (*f == '-') s->left = true;
     else if (*f == '+') s->plus = true;
@@ -93,7 +93,7 @@ bool IsFloatConversion(char c) {
 
 // Pads body (sign and prefix included, prefixLength characters of them before the digits)
 // to the width as printf does.
-void AppendPadded(std::string* out, const Spec& s, std::string_view body, size_t prefixLength, bool zeroAllowed) {
+void AppendPadded(std::string* out, const Directive& s, std::string_view body, size_t prefixLength, bool zeroAllowed) {
   const size_t width = static_cast<size_t>(s.width);
   if (body.size() >= width) {
     out->append(body);
@@ -144,7 +144,7 @@ int ScientificExponent(Real value, int precision) {
 }
 
 template <typename Real>
-bool AppendReal(std::string* out, const Spec& s, Real value) {
+bool AppendReal(std::string* out, const Directive& s, Real value) {
   if (s.precision > kMaxPrecision) return false;
   const bool negative = std::signbit(value);
   const Real magnitude = negative ? -value : value;
@@ -192,7 +192,7 @@ bool AppendReal(std::string* out, const Spec& s, Real value) {
 // Rebuilds the conversion as a format of its own for the C library (width and precision as
 // numbers) and appends what it writes for value.
 template <typename T>
-bool AppendByLibrary(std::string* out, const Spec& s, T value) {
+bool AppendByLibrary(std::string* out, const Directive& s, T value) {
   char format[48];
   char* p = format;
   *p++ = '%';
@@ -227,7 +227,7 @@ bool AppendByLibrary(std::string* out, const Spec& s, T value) {
   return true;
 }
 
-bool AppendSigned(std::string* out, const Spec& s, va_list& args) {
+bool AppendSigned(std::string* out, const Directive& s, va_list& args) {
   switch (s.length) {
     case Length::kLong: return AppendByLibrary(out, s, va_arg(args, long));
     case Length::kLongLong: return AppendByLibrary(out, s, va_arg(args, long long));
@@ -239,7 +239,7 @@ bool AppendSigned(std::string* out, const Spec& s, va_list& args) {
   }
 }
 
-bool AppendUnsigned(std::string* out, const Spec& s, va_list& args) {
+bool AppendUnsigned(std::string* out, const Directive& s, va_list& args) {
   switch (s.length) {
     case Length::kLong: return AppendByLibrary(out, s, va_arg(args, unsigned long));
     case Length::kLongLong: return AppendByLibrary(out, s, va_arg(args, unsigned long long));
@@ -251,7 +251,7 @@ bool AppendUnsigned(std::string* out, const Spec& s, va_list& args) {
   }
 }
 
-bool AppendConversion(std::string* out, const Spec& s, va_list& args) {
+bool AppendConversion(std::string* out, const Directive& s, va_list& args) {
   switch (s.conversion) {
     case '%': out->push_back('%'); return true;
     case 'd': case 'i': return AppendSigned(out, s, args);
@@ -287,8 +287,8 @@ bool AppendFormatV(std::string* out, const char* format, va_list args) {
       continue;
     }
     ++f;
-    Spec spec;
-    ok = ParseSpec(f, walk, &spec) && AppendConversion(out, spec, walk);
+    Directive directive;
+    ok = ParseDirective(f, walk, &directive) && AppendConversion(out, directive, walk);
   }
   va_end(walk);
   if (!ok) out->resize(start);
