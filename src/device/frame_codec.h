@@ -36,6 +36,12 @@ constexpr size_t kMaxCommandData = 220;
 // A data answer's data fits a 249-byte buffer with its terminating zero.
 constexpr size_t kAnswerDataCapacity = kFrameCapacity - kFrameOverhead + 1;
 
+// The whole length of a frame or data answer from its length byte: the data count is
+// (LEN - 0x23) mod 256, plus the seven bytes around the data.
+constexpr size_t FrameLengthOf(uint8_t lengthByte) {
+  return static_cast<size_t>(static_cast<uint8_t>(lengthByte - 0x23)) + kFrameOverhead;
+}
+
 // The two checksum characters of count bytes: high and low nibble of their exclusive-or,
 // each OR 0x30 ("0" to "?").
 void Checksum(const uint8_t* bytes, size_t count, uint8_t out[2]);

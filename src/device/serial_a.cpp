@@ -74,9 +74,10 @@ void CSerialA::Fill() {
     rxEnd_ -= rxStart_;
     rxStart_ = 0;
   }
-  const int32_t queued = port_->QueuedBytes();
-  if (queued <= 0 || rxEnd_ >= kReceiveCapacity) return;
-  rxEnd_ += port_->Read(rx_ + rxEnd_, std::min(static_cast<size_t>(queued), kReceiveCapacity - rxEnd_));
+  // One read takes whatever is queued, up to the free space: the port's Read never blocks
+  // and never returns more than it has, so no separate queue query is needed.
+  if (rxEnd_ >= kReceiveCapacity) return;
+  rxEnd_ += port_->Read(rx_ + rxEnd_, kReceiveCapacity - rxEnd_);
 }
 
 size_t CSerialA::ReadAvailable(uint8_t* buffer, size_t maximum) {
@@ -95,9 +96,11 @@ int32_t CSerialA::QueuedBytes() {
   return static_cast<int32_t>(Buffered()) + std::max(queued, 0);
 }
 
-bool CSerialA::WaitReadable(uint32_t ms) {
+bool CSerialA::WaitReadable(uint32_t ms) { return WaitForBytes(1, ms); }
+
+bool CSerialA::WaitForBytes(size_t expected, uint32_t ms) {
   if (Buffered() > 0) return true;
-  if (IsOpen()) return port_->WaitReadable(ms);
+  if (IsOpen()) return port_->WaitForBytes(expected, ms);
   if (ms > 0) clock_.SleepMs(ms);  // nothing can arrive; still let the time pass instead of spinning
   return false;
 }
@@ -116,8 +119,10 @@ size_t CSerialA::ReadUntil(size_t maximum, uint8_t* buffer, uint32_t timeoutMs, 
     if (got > 0 && buffer[stored - 1] == 0x0A && !ignoreLineFeed) break;
     const uint64_t elapsed = clock_.NowMs() - start;
     if (elapsed > timeoutMs) break;
-    // Nothing more to take now: block until a byte comes or the time is up.
-    if (got == 0 && IsOpen()) WaitReadable(static_cast<uint32_t>(timeoutMs - elapsed + 1));
+    // Nothing more to take now: block until a byte comes or the time is up. Without a line
+    // feed to stop at, the rest of the block is known to be on its way.
+    const size_t expected = ignoreLineFeed ? maximum - stored : 1;
+    if (got == 0 && IsOpen()) WaitForBytes(expected, static_cast<uint32_t>(timeoutMs - elapsed + 1));
     if (!IsOpen()) break;
   }
   return stored;

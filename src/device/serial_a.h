@@ -43,6 +43,9 @@ class CSerialA {
   // Blocks until a byte is readable or ms have passed; at once when bytes are buffered. On a
   // closed port the time still passes, so a caller never spins.
   bool WaitReadable(uint32_t ms);
+  // WaitReadable when `expected` more bytes are on their way: on a line with a byte rate it
+  // first lets their line time pass (see SerialPort::WaitForBytes).
+  bool WaitForBytes(size_t expected, uint32_t ms);
   // Throws away the buffered bytes and everything queued in both directions of the port.
   void Purge();
   // Reads until maximum bytes are stored, a read ends with 0x0A (unless ignoreLineFeed),

@@ -73,14 +73,14 @@ int32_t CVornFP::Readout(uint8_t code, const CommandData& data, uint8_t* buffer,
   return result;
 }
 
-void CVornFP::WaitForByte(uint32_t ms) {
-  if (ms > 0) serial_.WaitReadable(ms);
+void CVornFP::WaitForByte(uint32_t ms, size_t expected) {
+  if (ms > 0) serial_.WaitForBytes(expected, ms);
 }
 
-bool CVornFP::WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs) {
+bool CVornFP::WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs, size_t expected) {
   const uint64_t elapsed = clock().NowMs() - startMs;
   if (elapsed >= windowMs) return false;
-  WaitForByte(static_cast<uint32_t>(std::min(idleMs, windowMs - elapsed)));
+  WaitForByte(static_cast<uint32_t>(std::min(idleMs, windowMs - elapsed)), expected);
   return true;
 }
 

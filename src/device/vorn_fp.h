@@ -271,12 +271,15 @@ class CVornFP {
  private:
   Clock& clock() { return serial_.clock(); }
   // Blocks until a byte is readable or ms have passed (never spins, also on a closed port).
-  void WaitForByte(uint32_t ms);
+  void WaitForByte(uint32_t ms, size_t expected = 1);
   // Waits for a byte for at most idleMs, but not beyond windowMs after startMs; false, without
-  // waiting, once the window has passed.
-  bool WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs);
+  // waiting, once the window has passed. `expected` is the count of bytes known to be on
+  // their way (the rest of an answer whose length is known).
+  bool WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs, size_t expected = 1);
   // True while less than windowMs have passed since startMs.
   bool WindowOpen(uint64_t startMs, uint64_t windowMs) { return clock().NowMs() - startMs < windowMs; }
+  // Bytes of the data answer still to come after `received` of it, by its length byte.
+  size_t AnswerBytesToCome(size_t received) const;
   // Reads one byte that is waiting; false when none.
   bool ReadByte(uint8_t* byte);
   // The enquiry; ownDeadline, when given, is the only limit of its "wait" (WaitUntilReady's

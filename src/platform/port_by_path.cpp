@@ -19,6 +19,7 @@ class PortByPath final : public SerialPort {
   int32_t QueuedBytes() override { return line_->QueuedBytes(); }
   size_t Read(uint8_t* buffer, size_t maximum) override { return line_->Read(buffer, maximum); }
   bool WaitReadable(uint32_t timeoutMs) override { return line_->WaitReadable(timeoutMs); }
+  bool WaitForBytes(size_t expected, uint32_t timeoutMs) override { return line_->WaitForBytes(expected, timeoutMs); }
   void Purge() override { line_->Purge(); }
 
  private:

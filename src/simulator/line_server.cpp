@@ -8,6 +8,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -211,6 +214,11 @@ void LineServer::FromHost(int fd) {
 }
 
 void LineServer::Run() {
+#ifdef __linux__
+  // A byte is due to the microsecond; the default timer slack (50 us) would let every timed
+  // wake come up to that much late, a large share of a byte time at 115200 baud.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   uint8_t buffer[4096];
   while (!stop_) {
     const uint64_t now = NowUs();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/recording_port.h"
 #include "device/scripted_device.h"
 #include "platform/virtual/virtual_platform.h"
 
@@ -163,34 +164,11 @@ TEST_F(ReadUntilTest, GivesUpWhenMoreThanTheTimeOutPassed) {
   EXPECT_LE(vp.clock.NowMs() - t, 2002u);
 }
 
-// A port that counts the reads the link makes of it.
-class CountingPort : public SerialPort {
- public:
-  explicit CountingPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
-  bool Open(const std::string& path, uint32_t baudRate, OpenError* error) override {
-    return inner_->Open(path, baudRate, error);
-  }
-  void Close() override { inner_->Close(); }
-  bool IsOpen() const override { return inner_->IsOpen(); }
-  bool Write(const uint8_t* data, size_t count) override { return inner_->Write(data, count); }
-  int32_t QueuedBytes() override { return inner_->QueuedBytes(); }
-  size_t Read(uint8_t* buffer, size_t maximum) override {
-    ++reads;
-    return inner_->Read(buffer, maximum);
-  }
-  bool WaitReadable(uint32_t timeoutMs) override { return inner_->WaitReadable(timeoutMs); }
-  void Purge() override { inner_->Purge(); }
-  int reads = 0;
-
- private:
-  std::unique_ptr<SerialPort> inner_;
-};
-
 class ReceiveBufferTest : public SerialLineTest {
  protected:
   void SetUp() override {
     SerialLineTest::SetUp();
-    auto port = std::make_unique<CountingPort>(vp.platform().makeSerialPort());
+    auto port = std::make_unique<RecordingPort>(vp.platform().makeSerialPort());
     counting = port.get();
     line = std::make_unique<CSerialA>(vp.clock, std::move(port));
     line->SetComPortPath(vp.platform().comPortPath);
@@ -209,7 +187,7 @@ class ReceiveBufferTest : public SerialLineTest {
     return taken;
   }
 
-  CountingPort* counting = nullptr;
+  RecordingPort* counting = nullptr;
   std::unique_ptr<CSerialA> line;
 };
 
@@ -239,6 +217,19 @@ TEST_F(ReceiveBufferTest, ReadUntilContinuesWithTheBufferedBytes) {
   EXPECT_EQ(line->ReadUntil(3, text, 100, false), 3u);
   EXPECT_EQ(Bytes(text, text + 3), (Bytes{'b', 'c', 0x0A}));
   EXPECT_EQ(TakeOneByOne(5), (Bytes{'d'})) << "nothing lost, nothing read twice";
+}
+
+TEST_F(ReceiveBufferTest, ReadUntilTellsThePortHowMuchOfABlockIsStillToCome) {
+  device.SendAt(vp.clock.NowMs() + 1, {1, 2, 3});
+  device.SendAt(vp.clock.NowMs() + 5, {4, 5, 6, 7, 8, 9, 10});
+  uint8_t block[10] = {};
+  EXPECT_EQ(line->ReadUntil(10, block, 100, true), 10u);
+  EXPECT_EQ(counting->waitsFor, (std::vector<size_t>{10, 7})) << "the whole block, then what is missing";
+
+  counting->waitsFor.clear();
+  device.SendAt(vp.clock.NowMs() + 1, {'a', 0x0A});
+  EXPECT_EQ(line->ReadUntil(10, block, 100, false), 2u);
+  EXPECT_EQ(counting->waitsFor, (std::vector<size_t>{1})) << "a line of unknown length: the next byte";
 }
 
 TEST_F(ReceiveBufferTest, DrainAndPurgeIncludeTheBufferedBytes) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "device/device_result.h"
 #include "device/frame_codec.h"
@@ -95,6 +96,37 @@ TEST_F(PtyPortTest, ReadTakesNoMoreThanAskedAndPurgeEmptiesTheQueue) {
   EXPECT_EQ(port.QueuedBytes(), 4);
   port.Purge();
   EXPECT_EQ(port.QueuedBytes(), 0);
+}
+
+TEST_F(PtyPortTest, WaitingForABlockTakesItWholeAndLosesNothing) {
+  ASSERT_TRUE(port.Open(pty.slavePath(), 115200, nullptr));
+  EXPECT_FALSE(port.WaitForBytes(40, 20)) << "nothing came within the time-out";
+
+  // Forty bytes written in pieces, about as fast as 115200 baud carries them.
+  const Bytes block = [] {
+    Bytes b(40);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i + 1);
+    return b;
+  }();
+  std::thread peer([&] {
+    for (size_t i = 0; i < block.size(); i += 4) {
+      (void)!::write(pty.master(), block.data() + i, 4);
+      timespec pause{0, 350000};
+      nanosleep(&pause, nullptr);
+    }
+  });
+  uint8_t buffer[64];
+  size_t got = 0;
+  while (got < block.size() && port.WaitForBytes(block.size() - got, 2000))
+    got += port.Read(buffer + got, sizeof buffer - got);
+  peer.join();
+  EXPECT_EQ(Bytes(buffer, buffer + got), block);
+  EXPECT_EQ(port.QueuedBytes(), 0);
+
+  ASSERT_EQ(::write(pty.master(), block.data(), 10), 10);
+  while (port.QueuedBytes() < 10 && port.WaitReadable(1000)) {
+  }
+  EXPECT_TRUE(port.WaitForBytes(10, 0)) << "a block already queued is there at once";
 }
 
 TEST_F(PtyPortTest, WaitingOnAHungUpLineDoesNotSpin) {

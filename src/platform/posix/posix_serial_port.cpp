@@ -89,7 +89,7 @@ bool PosixSerialPort::Open(const std::string& path, uint32_t baudRate, OpenError
   tcsetattr(fd, TCSANOW, &t);
   // DTR and RTS stay low; RTS is raised only while writing.
   int lines = TIOCM_DTR | TIOCM_RTS;
-  ioctl(fd, TIOCMBIC, &lines);
+  modemLines_ = ioctl(fd, TIOCMBIC, &lines) == 0 || (errno != ENOTTY && errno != EINVAL);
   fd_ = fd;
   baudRate_ = baudRate;
   return true;
@@ -103,8 +103,11 @@ void PosixSerialPort::Close() {
 }
 
 void PosixSerialPort::SetRts(bool raised) {
+  // A port without modem lines (a pseudo-terminal) refuses the first attempt at opening;
+  // it is not asked again on every write.
+  if (!modemLines_) return;
   int bits = TIOCM_RTS;
-  ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits);  // a pseudo-terminal has no modem lines
+  ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits);
 }
 
 bool PosixSerialPort::WaitWritable(uint64_t deadlineMs) {
@@ -194,6 +197,22 @@ bool PosixSerialPort::WaitReadable(uint32_t timeoutMs) {
   }
   SleepUntil(deadline);
   return false;
+}
+
+bool PosixSerialPort::WaitForBytes(size_t expected, uint32_t timeoutMs) {
+  const uint64_t startUs = MonotonicUs();
+  const int32_t queued = QueuedBytes();
+  if (queued < 0) return WaitReadable(timeoutMs);
+  if (queued > 0 && static_cast<size_t>(queued) >= expected) return true;
+  // The missing bytes but the last cannot arrive sooner than their line time; a wake may
+  // come late by the timer slack and the scheduler, so the sleep ends that much earlier.
+  constexpr uint64_t kWakeMarginUs = 100;
+  const size_t missing = expected - static_cast<size_t>(queued);
+  const uint64_t lineUs = missing > 1 ? LineTimeUs(missing - 1, baudRate_) : 0;
+  const uint64_t limitUs = static_cast<uint64_t>(timeoutMs) * 1000u;
+  if (lineUs > kWakeMarginUs) SleepUs(std::min(lineUs - kWakeMarginUs, limitUs));
+  const uint64_t spentUs = MonotonicUs() - startUs;
+  return WaitReadable(spentUs >= limitUs ? 0 : static_cast<uint32_t>((limitUs - spentUs) / 1000u));
 }
 
 void PosixSerialPort::Purge() {

@@ -23,6 +23,7 @@ class PosixSerialPort final : public SerialPort {
   int32_t QueuedBytes() override;
   size_t Read(uint8_t* buffer, size_t maximum) override;
   bool WaitReadable(uint32_t timeoutMs) override;
+  bool WaitForBytes(size_t expected, uint32_t timeoutMs) override;
   void Purge() override;
 
   // The write limit for count bytes: 2000 ms plus 10 ms per byte.
@@ -42,6 +43,7 @@ class PosixSerialPort final : public SerialPort {
 
   int fd_ = -1;
   uint32_t baudRate_ = 0;
+  bool modemLines_ = true;  // false once the port refused to set RTS (a pseudo-terminal)
 };
 
 }  // namespace fptr
