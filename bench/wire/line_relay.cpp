@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace fptr::bench {
@@ -48,7 +49,8 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
 
 LineRelay::~LineRelay() { Stop(); }
 
-bool LineRelay::Start(const std::string& hostLink, const std::string& devicePath, std::string* error) {
+bool LineRelay::Start(const std::string& hostLink, const std::string& devicePath, std::string* error,
+                      const std::string& traceFile) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   char name[128] = {};
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
@@ -73,6 +75,10 @@ bool LineRelay::Start(const std::string& hostLink, const std::string& devicePath
     *error = "cannot open " + devicePath + ": " + std::strerror(errno);
     return false;
   }
+  if (!traceFile.empty() && !(trace_ = std::fopen(traceFile.c_str(), "w"))) {
+    *error = "cannot create " + traceFile + ": " + std::strerror(errno);
+    return false;
+  }
   if (pipe(stop_) != 0) {
     *error = std::string("pipe: ") + std::strerror(errno);
     return false;
@@ -93,9 +99,11 @@ void LineRelay::Stop() {
   }
   if (!link_.empty()) unlink(link_.c_str());
   link_.clear();
+  if (trace_) std::fclose(trace_);
+  trace_ = nullptr;
 }
 
-LineCounts LineRelay::Counts() const { return {toDevice_.load(), fromDevice_.load(), frames_.load()}; }
+LineCounts LineRelay::Counts() const { return {toDevice_.load(), fromDevice_.load(), frames_.load(), turns_.load()}; }
 
 uint64_t LineRelay::CpuNs() const {
   if (!thread_.joinable()) return 0;
@@ -121,7 +129,17 @@ void LineRelay::CountToDevice(const uint8_t* bytes, size_t n) {
   }
 }
 
+void LineRelay::Trace(char direction, const uint8_t* bytes, size_t n) {
+  if (!trace_) return;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  std::fprintf(trace_, "%lld.%06ld %c %zu", static_cast<long long>(t.tv_sec), t.tv_nsec / 1000, direction, n);
+  for (size_t i = 0; i < n; ++i) std::fprintf(trace_, " %02x", bytes[i]);
+  std::fputc('\n', trace_);
+}
+
 void LineRelay::Run() {
+  threadId_ = static_cast<pid_t>(gettid());
   uint8_t buffer[4096];
   pollfd fds[3] = {{master_, POLLIN, 0}, {device_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
   for (;;) {
@@ -134,6 +152,8 @@ void LineRelay::Run() {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n > 0) {
         CountToDevice(buffer, static_cast<size_t>(n));
+        hostSpokeLast_ = true;
+        Trace('>', buffer, static_cast<size_t>(n));
         if (!WriteAll(device_, buffer, static_cast<size_t>(n))) return;
       }
     }
@@ -141,6 +161,9 @@ void LineRelay::Run() {
       const ssize_t n = read(device_, buffer, sizeof buffer);
       if (n > 0) {
         fromDevice_ += static_cast<uint64_t>(n);
+        if (hostSpokeLast_) ++turns_;
+        hostSpokeLast_ = false;
+        Trace('<', buffer, static_cast<size_t>(n));
         if (!WriteAll(master_, buffer, static_cast<size_t>(n))) return;
       }
     }

@@ -8,12 +8,15 @@
 // the same figures as JSON (--json FILE). It reports; it asserts nothing.
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +47,15 @@ struct Settings {
   std::string json = "wire-bench.json";
   uint32_t processingMs = 5;
   std::vector<uint32_t> bauds = {9600, 115200};
+  std::string trace;  // the relay's transfer log, one file per baud rate
 };
 
 struct Row {
   std::string operation;
   uint32_t baud = 0;
   double wallMs = 0, limitMs = 0, cpuMs = 0;
+  double turnLatencyUs = 0;  // the line's own latency per turnaround, measured without the driver
+  uint64_t wakes = 0;        // the driver's voluntary context switches
   LineCounts bytes;
   int failures = 0;
 };
@@ -62,6 +68,47 @@ double ProcessCpuMs() {
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Voluntary context switches of this process's threads but the relay's: how often the
+// driver went to sleep and was woken again.
+uint64_t Wakes(pid_t leaveOut) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    if (task.path().filename().string() == std::to_string(leaveOut)) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::strtoull(line.c_str() + 24, nullptr, 10);
+    }
+  }
+  return total;
+}
+
+// The line's own latency per turnaround, without the driver: presence enquiries written
+// straight to the port and their one-byte replies read back, the round trip less the line
+// time of its three bytes. The median of `count` enquiries, in microseconds.
+double TurnLatencyUs(const std::string& port, uint32_t baud, int count) {
+  const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return 0;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  std::vector<double> trips;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t enquiry[2] = {0x03, 0x04};
+    const double t0 = NowMs();
+    if (write(fd, enquiry, sizeof enquiry) != 2) break;
+    pollfd p{fd, POLLIN, 0};
+    uint8_t reply = 0;
+    if (poll(&p, 1, 1000) != 1 || read(fd, &reply, 1) != 1) break;
+    trips.push_back((NowMs() - t0) * 1000.0 - 3 * 10 * 1e6 / baud);
+  }
+  close(fd);
+  if (trips.empty()) return 0;
+  std::sort(trips.begin(), trips.end());
+  return trips[trips.size() / 2];
 }
 
 std::string Hex8(uint32_t v) {
@@ -118,21 +165,26 @@ class Simulator {
 
 class LineBench {
  public:
-  LineBench(const Settings& s, uint32_t baud, LineRelay& relay) : s_(s), baud_(baud), relay_(relay) {}
+  LineBench(const Settings& s, uint32_t baud, LineRelay& relay, double turnLatencyUs)
+      : s_(s), baud_(baud), relay_(relay), turnLatencyUs_(turnLatencyUs) {}
 
   // Runs body and records one row; body returns the number of calls that failed.
   void Measure(const std::string& operation, const std::function<int()>& body) {
     const LineCounts before = relay_.Counts();
     const double cpu0 = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6;
+    const uint64_t wakes0 = Wakes(relay_.ThreadId());
     const double wall0 = NowMs();
     Row row;
     row.failures = body();
     row.wallMs = NowMs() - wall0;
+    row.wakes = Wakes(relay_.ThreadId()) - wakes0;
+    row.turnLatencyUs = turnLatencyUs_;
     row.cpuMs = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6 - cpu0;
     const LineCounts after = relay_.Counts();
     row.operation = operation;
     row.baud = baud_;
-    row.bytes = {after.toDevice - before.toDevice, after.fromDevice - before.fromDevice, after.frames - before.frames};
+    row.bytes = {after.toDevice - before.toDevice, after.fromDevice - before.fromDevice, after.frames - before.frames,
+                 after.turns - before.turns};
     row.limitMs = static_cast<double>(row.bytes.toDevice + row.bytes.fromDevice) * 10.0 * 1000.0 / baud_ +
                   static_cast<double>(row.bytes.frames * s_.processingMs);
     rows.push_back(row);
@@ -144,6 +196,7 @@ class LineBench {
   const Settings& s_;
   uint32_t baud_;
   LineRelay& relay_;
+  double turnLatencyUs_;
 };
 
 bool WriteConfiguration(const std::string& path, const std::string& port, uint32_t baud) {
@@ -170,14 +223,15 @@ std::vector<Row> RunLine(const Settings& s, uint32_t baud, std::string* error) {
   Simulator sim;
   LineRelay relay;
   std::vector<Row> rows;
-  if (sim.Start(s, baud, folder, error) && relay.Start(folder + "/host.tty", sim.link(), error) &&
+  const std::string trace = s.trace.empty() ? std::string() : s.trace + "." + std::to_string(baud);
+  if (sim.Start(s, baud, folder, error) && relay.Start(folder + "/host.tty", sim.link(), error, trace) &&
       WriteConfiguration(folder + "/machine.reg", folder + "/host.tty", baud)) {
     tool::HostPlatform platform;
     if (platform.Configure({folder + "/machine.reg", folder + "/user.reg"}, error)) {
       Platform base = platform.platform();
       RecordingControlObject sink;
       COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
-      LineBench bench(s, baud, relay);
+      LineBench bench(s, baud, relay, TurnLatencyUs(folder + "/host.tty", baud, 200));
       int32_t rc = 0;
       so->OpenService(u"FiscalPrinter", u"BENCH", &sink, &rc);
       bench.Measure("claim and enable", [&] {
@@ -309,13 +363,15 @@ int Main(int argc, char** argv) {
     };
     if (a == "--sim") s.sim = value("--sim");
     else if (a == "--json") s.json = value("--json");
+    else if (a == "--trace") s.trace = value("--trace");
     else if (a == "--processing-ms") s.processingMs = static_cast<uint32_t>(std::stoul(value("--processing-ms")));
     else if (a == "--baud") {
       s.bauds.clear();
       std::stringstream list(value("--baud"));
       for (std::string b; std::getline(list, b, ',');) s.bauds.push_back(static_cast<uint32_t>(std::stoul(b)));
     } else {
-      std::cerr << "usage: bench_wire [--sim FPTR_SIM] [--json FILE] [--processing-ms MS] [--baud 9600,115200]\n";
+      std::cerr << "usage: bench_wire [--sim FPTR_SIM] [--json FILE] [--processing-ms MS] [--baud 9600,115200]"
+                   " [--trace FILE]\n";
       return a == "--help" ? 0 : 2;
     }
   }
@@ -333,24 +389,38 @@ int Main(int argc, char** argv) {
   std::string error;
   const IndexFigures index = RunItemIndex(&error);
 
-  std::cout << "Line: fptr-sim paced at the baud rate, " << s.processingMs << " ms processing per request frame\n\n";
-  std::cout << Pad("operation", 24, false) << Pad("baud", 8) << Pad("to dev", 8) << Pad("from dev", 9) << Pad("frames", 7)
-            << Pad("wall ms", 10) << Pad("limit ms", 10) << Pad("ratio", 7) << Pad("CPU ms", 8) << Pad("CPU/wall", 9)
-            << Pad("failed", 7) << "\n";
+  std::cout << "Line: fptr-sim paced at the baud rate, " << s.processingMs << " ms processing per request frame\n";
+  std::cout << "Turnaround latency of the line itself (median of 200 enquiries without the driver, less their line time):";
+  for (uint32_t baud : s.bauds) {
+    for (const Row& r : rows) {
+      if (r.baud != baud) continue;
+      std::cout << " " << Fixed(r.turnLatencyUs, 0) << " us at " << baud;
+      break;
+    }
+  }
+  std::cout << "\n+turns: the limit plus the turnarounds x that latency\n\n";
+  std::cout << Pad("operation", 24, false) << Pad("baud", 7) << Pad("to dev", 7) << Pad("from dev", 9) << Pad("frames", 7)
+            << Pad("turns", 6) << Pad("wall ms", 9) << Pad("limit ms", 9) << Pad("ratio", 6) << Pad("+turns", 8)
+            << Pad("ratio", 6) << Pad("CPU ms", 7) << Pad("CPU/wall", 9) << Pad("wakes", 6) << Pad("failed", 7) << "\n";
   nlohmann::json out;
   out["processingMs"] = s.processingMs;
   for (const Row& r : rows) {
     const double ratio = r.limitMs > 0 ? r.wallMs / r.limitMs : 0;
+    const double withTurnsMs = r.limitMs + static_cast<double>(r.bytes.turns) * r.turnLatencyUs / 1000.0;
+    const double ratioWithTurns = withTurnsMs > 0 ? r.wallMs / withTurnsMs : 0;
     const double cpuShare = r.wallMs > 0 ? r.cpuMs / r.wallMs : 0;
-    std::cout << Pad(r.operation, 24, false) << Pad(std::to_string(r.baud), 8) << Pad(std::to_string(r.bytes.toDevice), 8)
+    std::cout << Pad(r.operation, 24, false) << Pad(std::to_string(r.baud), 7) << Pad(std::to_string(r.bytes.toDevice), 7)
               << Pad(std::to_string(r.bytes.fromDevice), 9) << Pad(std::to_string(r.bytes.frames), 7)
-              << Pad(Fixed(r.wallMs, 1), 10) << Pad(Fixed(r.limitMs, 1), 10) << Pad(Fixed(ratio, 3), 7)
-              << Pad(Fixed(r.cpuMs, 1), 8) << Pad(Fixed(cpuShare * 100, 2) + "%", 9) << Pad(std::to_string(r.failures), 7)
-              << "\n";
+              << Pad(std::to_string(r.bytes.turns), 6) << Pad(Fixed(r.wallMs, 1), 9) << Pad(Fixed(r.limitMs, 1), 9)
+              << Pad(Fixed(ratio, 3), 6) << Pad(Fixed(withTurnsMs, 1), 8) << Pad(Fixed(ratioWithTurns, 3), 6)
+              << Pad(Fixed(r.cpuMs, 1), 7) << Pad(Fixed(cpuShare * 100, 2) + "%", 9) << Pad(std::to_string(r.wakes), 6)
+              << Pad(std::to_string(r.failures), 7) << "\n";
     out["line"].push_back({{"operation", r.operation}, {"baud", r.baud}, {"bytesToDevice", r.bytes.toDevice},
-                           {"bytesFromDevice", r.bytes.fromDevice}, {"frames", r.bytes.frames}, {"wallMs", r.wallMs},
-                           {"limitMs", r.limitMs}, {"ratio", ratio}, {"cpuMs", r.cpuMs}, {"cpuPerWall", cpuShare},
-                           {"failedCalls", r.failures}});
+                           {"bytesFromDevice", r.bytes.fromDevice}, {"frames", r.bytes.frames}, {"turns", r.bytes.turns},
+                           {"wallMs", r.wallMs}, {"limitMs", r.limitMs}, {"ratio", ratio},
+                           {"turnLatencyUs", r.turnLatencyUs}, {"limitWithTurnsMs", withTurnsMs},
+                           {"ratioWithTurns", ratioWithTurns}, {"cpuMs", r.cpuMs}, {"cpuPerWall", cpuShare},
+                           {"wakes", r.wakes}, {"failedCalls", r.failures}});
   }
   std::cout << "\nItem file of " << ItemIndex::kCapacity << " lines: index built in " << Fixed(index.buildMs, 1)
             << " ms, " << Fixed(index.memoryMb, 1) << " MB; bar code hit " << Fixed(index.barCodeHitNs, 0)
