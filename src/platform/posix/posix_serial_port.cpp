@@ -210,7 +210,7 @@ bool PosixSerialPort::WaitForBytes(size_t expected, uint32_t timeoutMs) {
   const size_t missing = expected - static_cast<size_t>(queued);
   const uint64_t lineUs = missing > 1 ? LineTimeUs(missing - 1, baudRate_) : 0;
   const uint64_t limitUs = static_cast<uint64_t>(timeoutMs) * 1000u;
-  if (lineUs > kWakeMarginUs) SleepUs(std::min(lineUs - kWakeMarginUs, limitUs));
+  if (lineUs > kWakeMarginUs && limitUs > 0) SleepUs(std::min(lineUs - kWakeMarginUs, limitUs));
   const uint64_t spentUs = MonotonicUs() - startUs;
   return WaitReadable(spentUs >= limitUs ? 0 : static_cast<uint32_t>((limitUs - spentUs) / 1000u));
 }
