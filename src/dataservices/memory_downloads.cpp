@@ -4,6 +4,7 @@
 // the channel lock, which stays held until the last byte is read, so nothing else (the
 // status monitor included) speaks on the line in between. What was written before a failure
 // stays in the file; the result code in pData tells that it is incomplete.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "dataservices/transfer_progress.h"
 #include "device/answer_scan.h"
 #include "device/device_result.h"
+#include "device/frame_codec.h"
 #include "platform/crc16.h"
 #include "platform/utf8.h"
 
@@ -26,7 +28,7 @@ constexpr uint32_t kJournalByteTimeoutMs = 300000;
 constexpr uint32_t kAnnouncementTimeoutMs = 5000;
 constexpr uint32_t kBlockLengthTimeoutMs = 2000;
 constexpr uint32_t kBlockBodyTimeoutMs = 5000;
-constexpr size_t kFrameCapacity = 256;       // the longest frame of the device, with room to spare
+constexpr size_t kStreamFrameCapacity = 256;  // the longest frame of the device, with room to spare
 constexpr size_t kAnnouncementCapacity = 255;
 constexpr int64_t kJournalProgressBytes = 128;
 constexpr uint8_t kEndMark = 0x40;           // '@': the first data byte of the frame that ends a stream
@@ -35,9 +37,23 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kAcknowledgement[] = {'O', 'K', '\r', '\n'};
 
 // Waits up to timeoutMs for one byte of the stream; false when none came in that time.
-bool ReadStreamByte(CSerialA& serial, uint32_t timeoutMs, uint8_t* byte) {
+// `expected` bytes of the current frame are known to be on their way: their line time passes
+// before the wait wakes, so that one read takes them together.
+bool ReadStreamByte(CSerialA& serial, uint32_t timeoutMs, uint8_t* byte, size_t expected) {
   if (serial.ReadAvailable(byte, 1) == 1) return true;
+  if (expected > 1) {
+    if (!serial.WaitForBytes(expected, timeoutMs)) return false;
+    if (serial.ReadAvailable(byte, 1) == 1) return true;
+  }
   return serial.ReadUntil(1, byte, timeoutMs, true) == 1;
+}
+
+// Bytes of a stream frame still to come after the `received` bytes of it, from its length
+// byte; 1 while the length is not known or does not fit what came.
+size_t FrameBytesToCome(const uint8_t* frame, size_t received) {
+  if (received < 2) return 1;
+  const size_t total = std::min(FrameLengthOf(frame[1]), kStreamFrameCapacity);
+  return total > received ? total - received : 1;
 }
 
 bool WriteAll(std::FILE* file, const void* bytes, size_t count) {
@@ -123,12 +139,13 @@ void FinishDownload(COPOSFiscalPrinter& so, int32_t code, std::u16string* pStrin
 }
 
 int32_t ReadFiscalMemoryStream(CSerialA& serial, DownloadFile& file, TransferProgress& progress) {
-  uint8_t block[kFrameCapacity];
+  uint8_t block[kStreamFrameCapacity];
   int64_t count = 0;
   for (;;) {
     size_t n = 0;
-    while (n < kFrameCapacity) {
-      if (!ReadStreamByte(serial, kFiscalMemoryByteTimeoutMs, &block[n])) return kResultTimeout;
+    while (n < kStreamFrameCapacity) {
+      if (!ReadStreamByte(serial, kFiscalMemoryByteTimeoutMs, &block[n], FrameBytesToCome(block, n)))
+        return kResultTimeout;
       ++n;
       if (n > 4 && block[4] == kEndMark) return kResultOk;  // the end frame is not written
       if (block[n - 1] == kLineFeed) break;
@@ -147,13 +164,13 @@ int32_t ReadFiscalMemoryStream(CSerialA& serial, DownloadFile& file, TransferPro
 int32_t ReadJournalStream(CSerialA& serial, DownloadFile& file, TransferProgress& progress) {
   // Frames of up to 255 bytes, and one byte more: a stream without a line feed for that long
   // is not made of frames.
-  uint8_t line[kFrameCapacity];
+  uint8_t line[kStreamFrameCapacity];
   size_t length = 0;
   int64_t received = 0;
   int64_t shown = 0;
   for (;;) {
     uint8_t byte = 0;
-    if (!ReadStreamByte(serial, kJournalByteTimeoutMs, &byte)) return kResultTimeout;
+    if (!ReadStreamByte(serial, kJournalByteTimeoutMs, &byte, FrameBytesToCome(line, length))) return kResultTimeout;
     line[length++] = byte;
     ++received;
     if (length > 6 && byte == kLineFeed) {
@@ -168,7 +185,7 @@ int32_t ReadJournalStream(CSerialA& serial, DownloadFile& file, TransferProgress
       if (progress.UpdateThenTest(ClampPosition(received), BytesReadText(received))) return kResultUnknown;
     }
     if ((length > 3 && line[3] == kEndMark) || (length > 4 && line[4] == kEndMark)) return kResultOk;
-    if (length == kFrameCapacity) return kResultBadInput;
+    if (length == kStreamFrameCapacity) return kResultBadInput;
   }
 }
 

@@ -33,9 +33,10 @@ class SerialPort {
   virtual bool WaitReadable(uint32_t timeoutMs) = 0;
   // WaitReadable for a caller that knows `expected` more bytes are on their way (the rest of
   // a frame or block whose length it has): a line with a byte rate first lets pass the time
-  // the missing bytes need on the line, less the last one, since they cannot all be there
-  // sooner, so that one read then takes the rest instead of a wake for every byte or two.
-  // It never waits past timeoutMs, and a line without a byte rate waits as WaitReadable.
+  // the missing bytes need on the line, less the last one (up to a few milliseconds at a
+  // time), since they cannot all be there sooner, so that one read then takes many of them
+  // instead of a wake for every byte or two. It never waits past timeoutMs, and a line
+  // without a byte rate waits as WaitReadable.
   virtual bool WaitForBytes(size_t expected, uint32_t timeoutMs) {
     (void)expected;
     return WaitReadable(timeoutMs);

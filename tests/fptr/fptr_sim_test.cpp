@@ -155,6 +155,32 @@ TEST_P(FptrAgainstSim, APortThatCannotBeReachedFailsOpenService) {
   EXPECT_EQ((*result)["rc"], 401) << result->dump();  // OPOS_ORS_NOPORT
 }
 
+TEST_P(FptrAgainstSim, DownloadsComeWholeFromADevicePacedAtTheBaudRate) {
+  // The link waits out the line time of each frame's and block's rest before it reads it:
+  // with the device paced at 115200 baud nothing of either kind of download may go missing.
+  StartSim({"--baud", "115200", "--program-image-bytes", "8192", "--block-size", "1000"});
+  const std::string memory = (folder_ / "fiscal-memory.txt").string();
+  const std::string image = (folder_ / "program.bin").string();
+  std::vector<Json> lines;
+  const Finished f = Run(std::string(kOpenClaimEnable) + "DirectIO 9 12 \"" + memory + "\"\nDirectIO 9 268 \"P>" +
+                             image + "\"\nReleaseDevice\nClose\n",
+                         Registry("\"BaudRate\"=dword:0001c200\n"), &lines);
+  EXPECT_EQ(f.status, 0) << f.err;
+  int downloads = 0;
+  for (const Json& line : lines) {
+    if (line.value("call", "") != "DirectIO") continue;
+    ++downloads;
+    EXPECT_EQ(line["rc"], 0) << line.dump();
+    EXPECT_EQ(line["out"]["pData"], 0) << line.dump();
+  }
+  EXPECT_EQ(downloads, 2) << f.out;
+  std::ifstream text(memory);
+  std::string first;
+  std::getline(text, first);
+  EXPECT_EQ(first, "FISCAL MEMORY;FM00000001;VF00000001;0\r");
+  EXPECT_EQ(std::filesystem::file_size(image), 8192u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, FptrAgainstSim, ::testing::Values(LineKind::kPseudoTerminal, LineKind::kTcp),
                          [](const ::testing::TestParamInfo<LineKind>& info) {
                            return std::string(info.param == LineKind::kTcp ? "Tcp" : "PseudoTerminal");

@@ -204,13 +204,17 @@ bool PosixSerialPort::WaitForBytes(size_t expected, uint32_t timeoutMs) {
   const int32_t queued = QueuedBytes();
   if (queued < 0) return WaitReadable(timeoutMs);
   if (queued > 0 && static_cast<size_t>(queued) >= expected) return true;
-  // The missing bytes but the last cannot arrive sooner than their line time; a wake may
-  // come late by the timer slack and the scheduler, so the sleep ends that much earlier.
+  // The missing bytes but the last cannot arrive sooner than their line time at the set rate;
+  // a wake may come late by the timer slack and the scheduler, so the sleep ends that much
+  // earlier. A line may also carry the bytes faster than its setting (a USB device that
+  // ignores the baud rate): one sleep lasts at most kMaxSleepUs, so that such a line is read
+  // at most that much later than its bytes came.
   constexpr uint64_t kWakeMarginUs = 100;
+  constexpr uint64_t kMaxSleepUs = 2000;
   const size_t missing = expected - static_cast<size_t>(queued);
   const uint64_t lineUs = missing > 1 ? LineTimeUs(missing - 1, baudRate_) : 0;
   const uint64_t limitUs = static_cast<uint64_t>(timeoutMs) * 1000u;
-  if (lineUs > kWakeMarginUs && limitUs > 0) SleepUs(std::min(lineUs - kWakeMarginUs, limitUs));
+  if (lineUs > kWakeMarginUs && limitUs > 0) SleepUs(std::min({lineUs - kWakeMarginUs, kMaxSleepUs, limitUs}));
   const uint64_t spentUs = MonotonicUs() - startUs;
   return WaitReadable(spentUs >= limitUs ? 0 : static_cast<uint32_t>((limitUs - spentUs) / 1000u));
 }
