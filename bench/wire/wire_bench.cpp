@@ -34,184 +34,12 @@
 #include "core/fiscal_printer.h"
 #include "core/pidx.h"
 #include "host_config.h"
-#include "line_relay.h"
+#include "line_bench.h"
+#include "transfer_rows.h"
 #include "platform/virtual/recording_control_object.h"
-
-extern char** environ;
 
 namespace fptr::bench {
 namespace {
-
-struct Settings {
-  std::string sim;
-  std::string json = "wire-bench.json";
-  uint32_t processingMs = 5;
-  std::vector<uint32_t> bauds = {9600, 115200};
-  std::string trace;  // the relay's transfer log, one file per baud rate
-};
-
-struct Row {
-  std::string operation;
-  uint32_t baud = 0;
-  double wallMs = 0, limitMs = 0, cpuMs = 0;
-  double turnLatencyUs = 0;  // the line's own latency per turnaround, measured without the driver
-  uint64_t wakes = 0;        // the driver's voluntary context switches
-  LineCounts bytes;
-  int failures = 0;
-};
-
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Voluntary context switches of this process's threads but the relay's: how often the
-// driver went to sleep and was woken again.
-uint64_t Wakes(pid_t leaveOut) {
-  uint64_t total = 0;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-    if (task.path().filename().string() == std::to_string(leaveOut)) continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::strtoull(line.c_str() + 24, nullptr, 10);
-    }
-  }
-  return total;
-}
-
-// The line's own latency per turnaround, without the driver: presence enquiries written
-// straight to the port and their one-byte replies read back, the round trip less the line
-// time of its three bytes. The median of `count` enquiries, in microseconds.
-double TurnLatencyUs(const std::string& port, uint32_t baud, int count) {
-  const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
-  if (fd < 0) return 0;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  std::vector<double> trips;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t enquiry[2] = {0x03, 0x04};
-    const double t0 = NowMs();
-    if (write(fd, enquiry, sizeof enquiry) != 2) break;
-    pollfd p{fd, POLLIN, 0};
-    uint8_t reply = 0;
-    if (poll(&p, 1, 1000) != 1 || read(fd, &reply, 1) != 1) break;
-    trips.push_back((NowMs() - t0) * 1000.0 - 3 * 10 * 1e6 / baud);
-  }
-  close(fd);
-  if (trips.empty()) return 0;
-  std::sort(trips.begin(), trips.end());
-  return trips[trips.size() / 2];
-}
-
-std::string Hex8(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", v);
-  return text;
-}
-
-// The virtual fiscal printer as a child process, serving devicePath.
-class Simulator {
- public:
-  bool Start(const Settings& s, uint32_t baud, const std::string& folder, std::string* error) {
-    link_ = folder + "/sim.tty";
-    const std::vector<std::string> args = {s.sim, "--link", link_, "--baud", std::to_string(baud), "--processing-ms",
-                                           std::to_string(s.processingMs), "--report-busy-ms", "0", "--paper",
-                                           folder + "/paper.txt"};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // Its messages would break the table: standard output and error go to a log file.
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, (folder + "/sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    const int spawned = posix_spawn(&pid_, s.sim.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-      *error = "cannot start " + s.sim;
-      return false;
-    }
-    // fptr-sim makes its link once it serves; give it five seconds.
-    for (int i = 0; i < 500; ++i) {
-      struct stat st{};
-      if (lstat(link_.c_str(), &st) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    *error = s.sim + " did not create " + link_;
-    return false;
-  }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~Simulator() { Stop(); }
-  const std::string& link() const { return link_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string link_;
-};
-
-class LineBench {
- public:
-  LineBench(const Settings& s, uint32_t baud, LineRelay& relay, double turnLatencyUs)
-      : s_(s), baud_(baud), relay_(relay), turnLatencyUs_(turnLatencyUs) {}
-
-  // Runs body and records one row; body returns the number of calls that failed.
-  void Measure(const std::string& operation, const std::function<int()>& body) {
-    const LineCounts before = relay_.Counts();
-    const double cpu0 = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6;
-    const uint64_t wakes0 = Wakes(relay_.ThreadId());
-    const double wall0 = NowMs();
-    Row row;
-    row.failures = body();
-    row.wallMs = NowMs() - wall0;
-    row.wakes = Wakes(relay_.ThreadId()) - wakes0;
-    row.turnLatencyUs = turnLatencyUs_;
-    row.cpuMs = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6 - cpu0;
-    const LineCounts after = relay_.Counts();
-    row.operation = operation;
-    row.baud = baud_;
-    row.bytes = {after.toDevice - before.toDevice, after.fromDevice - before.fromDevice, after.frames - before.frames,
-                 after.turns - before.turns};
-    row.limitMs = static_cast<double>(row.bytes.toDevice + row.bytes.fromDevice) * 10.0 * 1000.0 / baud_ +
-                  static_cast<double>(row.bytes.frames * s_.processingMs);
-    rows.push_back(row);
-  }
-
-  std::vector<Row> rows;
-
- private:
-  const Settings& s_;
-  uint32_t baud_;
-  LineRelay& relay_;
-  double turnLatencyUs_;
-};
-
-bool WriteConfiguration(const std::string& path, const std::string& port, uint32_t baud) {
-  std::ofstream f(path);
-  f << "Windows Registry Editor Version 5.00\n\n"
-       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\BENCH]\n"
-       "\"Port\"=\"" << port << "\"\n"
-       "\"BaudRate\"=dword:" << Hex8(baud) << "\n";
-  return static_cast<bool>(f);
-}
-
-int32_t Ok(int32_t rc, int* failures) {
-  if (rc != 0) ++*failures;
-  return rc;
-}
 
 std::vector<Row> RunLine(const Settings& s, uint32_t baud, std::string* error) {
   char pattern[] = "/tmp/fptr-wire-XXXXXX";
@@ -369,15 +197,24 @@ int Main(int argc, char** argv) {
       s.bauds.clear();
       std::stringstream list(value("--baud"));
       for (std::string b; std::getline(list, b, ',');) s.bauds.push_back(static_cast<uint32_t>(std::stoul(b)));
+    } else if (a == "--no-transfers") {
+      s.transferRows = false;
+    } else if (a == "--transfers-only") {
+      s.lineRows = false;
     } else {
       std::cerr << "usage: bench_wire [--sim FPTR_SIM] [--json FILE] [--processing-ms MS] [--baud 9600,115200]"
-                   " [--trace FILE]\n";
+                   " [--trace FILE]\n"
+                   "                  [--no-transfers | --transfers-only]\n";
       return a == "--help" ? 0 : 2;
     }
   }
+  if (!s.lineRows && !s.transferRows) {
+    std::cerr << "bench_wire: --no-transfers and --transfers-only leave nothing to run\n";
+    return 2;
+  }
 
   std::vector<Row> rows;
-  for (uint32_t baud : s.bauds) {
+  for (uint32_t baud : s.lineRows ? s.bauds : std::vector<uint32_t>{}) {
     std::string error;
     std::vector<Row> line = RunLine(s, baud, &error);
     if (line.empty()) {
@@ -387,7 +224,15 @@ int Main(int argc, char** argv) {
     rows.insert(rows.end(), line.begin(), line.end());
   }
   std::string error;
-  const IndexFigures index = RunItemIndex(&error);
+  if (s.transferRows) {
+    const std::vector<Row> transfers = RunTransferRows(s, &error);
+    if (transfers.empty()) {
+      std::cerr << "bench_wire: transfers: " << error << "\n";
+      return 1;
+    }
+    rows.insert(rows.end(), transfers.begin(), transfers.end());
+  }
+  const IndexFigures index = s.lineRows ? RunItemIndex(&error) : IndexFigures{};
 
   std::cout << "Line: fptr-sim paced at the baud rate, " << s.processingMs << " ms processing per request frame\n";
   std::cout << "Turnaround latency of the line itself (median of 200 enquiries without the driver, less their line time):";
@@ -422,13 +267,19 @@ int Main(int argc, char** argv) {
                            {"ratioWithTurns", ratioWithTurns}, {"cpuMs", r.cpuMs}, {"cpuPerWall", cpuShare},
                            {"wakes", r.wakes}, {"failedCalls", r.failures}});
   }
-  std::cout << "\nItem file of " << ItemIndex::kCapacity << " lines: index built in " << Fixed(index.buildMs, 1)
-            << " ms, " << Fixed(index.memoryMb, 1) << " MB; bar code hit " << Fixed(index.barCodeHitNs, 0)
-            << " ns, miss " << Fixed(index.barCodeMissNs, 0) << " ns; item number " << Fixed(index.itemNumberNs, 0)
-            << " ns\n";
-  out["itemIndex"] = {{"items", ItemIndex::kCapacity}, {"buildMs", index.buildMs}, {"memoryMb", index.memoryMb},
-                      {"barCodeHitNs", index.barCodeHitNs}, {"barCodeMissNs", index.barCodeMissNs},
-                      {"itemNumberNs", index.itemNumberNs}};
+  if (s.transferRows) {
+    std::cout << "\nDownloads at " << kDownloadBaud << " baud only (1 MB at 9600 takes about 18 minutes)\n";
+    out["downloadBaud"] = kDownloadBaud;
+  }
+  if (s.lineRows) {
+    std::cout << "\nItem file of " << ItemIndex::kCapacity << " lines: index built in " << Fixed(index.buildMs, 1)
+              << " ms, " << Fixed(index.memoryMb, 1) << " MB; bar code hit " << Fixed(index.barCodeHitNs, 0)
+              << " ns, miss " << Fixed(index.barCodeMissNs, 0) << " ns; item number " << Fixed(index.itemNumberNs, 0)
+              << " ns\n";
+    out["itemIndex"] = {{"items", ItemIndex::kCapacity}, {"buildMs", index.buildMs}, {"memoryMb", index.memoryMb},
+                        {"barCodeHitNs", index.barCodeHitNs}, {"barCodeMissNs", index.barCodeMissNs},
+                        {"itemNumberNs", index.itemNumberNs}};
+  }
   std::ofstream(s.json) << out.dump(2) << "\n";
   std::cout << "JSON: " << s.json << "\n";
   return 0;
