@@ -245,8 +245,8 @@ int Main(int argc, char** argv) {
   }
   std::cout << "\n+turns: the limit plus the turnarounds x that latency\n\n";
   std::cout << Pad("operation", 24, false) << Pad("baud", 7) << Pad("to dev", 7) << Pad("from dev", 9) << Pad("frames", 7)
-            << Pad("turns", 6) << Pad("wall ms", 9) << Pad("limit ms", 9) << Pad("ratio", 6) << Pad("+turns", 8)
-            << Pad("ratio", 6) << Pad("CPU ms", 7) << Pad("CPU/wall", 9) << Pad("wakes", 6) << Pad("failed", 7) << "\n";
+            << Pad("turns", 6) << Pad("wall ms", 10) << Pad("limit ms", 10) << Pad("ratio", 6) << Pad("+turns", 10)
+            << Pad("ratio", 6) << Pad("CPU ms", 8) << Pad("CPU/wall", 9) << Pad("wakes", 8) << Pad("failed", 7) << "\n";
   nlohmann::json out;
   out["processingMs"] = s.processingMs;
   for (const Row& r : rows) {
@@ -256,9 +256,9 @@ int Main(int argc, char** argv) {
     const double cpuShare = r.wallMs > 0 ? r.cpuMs / r.wallMs : 0;
     std::cout << Pad(r.operation, 24, false) << Pad(std::to_string(r.baud), 7) << Pad(std::to_string(r.bytes.toDevice), 7)
               << Pad(std::to_string(r.bytes.fromDevice), 9) << Pad(std::to_string(r.bytes.frames), 7)
-              << Pad(std::to_string(r.bytes.turns), 6) << Pad(Fixed(r.wallMs, 1), 9) << Pad(Fixed(r.limitMs, 1), 9)
-              << Pad(Fixed(ratio, 3), 6) << Pad(Fixed(withTurnsMs, 1), 8) << Pad(Fixed(ratioWithTurns, 3), 6)
-              << Pad(Fixed(r.cpuMs, 1), 7) << Pad(Fixed(cpuShare * 100, 2) + "%", 9) << Pad(std::to_string(r.wakes), 6)
+              << Pad(std::to_string(r.bytes.turns), 6) << Pad(Fixed(r.wallMs, 1), 10) << Pad(Fixed(r.limitMs, 1), 10)
+              << Pad(Fixed(ratio, 3), 6) << Pad(Fixed(withTurnsMs, 1), 10) << Pad(Fixed(ratioWithTurns, 3), 6)
+              << Pad(Fixed(r.cpuMs, 1), 8) << Pad(Fixed(cpuShare * 100, 2) + "%", 9) << Pad(std::to_string(r.wakes), 8)
               << Pad(std::to_string(r.failures), 7) << "\n";
     out["line"].push_back({{"operation", r.operation}, {"baud", r.baud}, {"bytesToDevice", r.bytes.toDevice},
                            {"bytesFromDevice", r.bytes.fromDevice}, {"frames", r.bytes.frames}, {"turns", r.bytes.turns},
