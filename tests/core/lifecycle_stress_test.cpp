@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,18 @@ size_t Entries(const char* folder) {
 }
 
 size_t ThreadCount() { return Entries("/proc/self/task"); }
+
+// A thread that was joined can stay listed for a moment, until the kernel has reaped it (on a
+// loaded machine longer): a count above `limit` is taken again after short pauses. A thread
+// that really stays keeps the count up.
+size_t SettledThreadCount(size_t limit) {
+  size_t count = ThreadCount();
+  for (int i = 0; i < 100 && count > limit; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    count = ThreadCount();
+  }
+  return count;
+}
 size_t DescriptorCount() { return Entries("/proc/self/fd"); }
 
 // Bytes of heap in use.
@@ -78,7 +91,7 @@ TEST_F(LifecycleStressTest, AThousandClaimCyclesGrowNoThreadsDescriptorsOrMemory
   size_t mostThreads = 0;
   for (int i = 100; i < 1000; ++i) {
     ASSERT_NO_FATAL_FAILURE(Cycle()) << "cycle " << i;
-    mostThreads = std::max(mostThreads, ThreadCount());
+    mostThreads = std::max(mostThreads, SettledThreadCount(threadsBefore + 1));
   }
   // At most the monitor of the last claim, still ending, besides the threads of before.
   EXPECT_LE(mostThreads, threadsBefore + 1);
