@@ -4,7 +4,6 @@
 // the channel lock, which stays held until the last byte is read, so nothing else (the
 // status monitor included) speaks on the line in between. What was written before a failure
 // stays in the file; the result code in pData tells that it is incomplete.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -46,14 +45,6 @@ bool ReadStreamByte(CSerialA& serial, uint32_t timeoutMs, uint8_t* byte, size_t 
     if (serial.ReadAvailable(byte, 1) == 1) return true;
   }
   return serial.ReadUntil(1, byte, timeoutMs, true) == 1;
-}
-
-// Bytes of a stream frame still to come after the `received` bytes of it, from its length
-// byte; 1 while the length is not known or does not fit what came.
-size_t FrameBytesToCome(const uint8_t* frame, size_t received) {
-  if (received < 2) return 1;
-  const size_t total = std::min(FrameLengthOf(frame[1]), kStreamFrameCapacity);
-  return total > received ? total - received : 1;
 }
 
 bool WriteAll(std::FILE* file, const void* bytes, size_t count) {

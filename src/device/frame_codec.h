@@ -42,6 +42,15 @@ constexpr size_t FrameLengthOf(uint8_t lengthByte) {
   return static_cast<size_t>(static_cast<uint8_t>(lengthByte - 0x23)) + kFrameOverhead;
 }
 
+// Bytes of a frame or data answer still to come after the first `received` of it, by its
+// length byte (at most the longest frame); 1 while the length byte has not come or when it
+// does not fit what came.
+constexpr size_t FrameBytesToCome(const uint8_t* frame, size_t received) {
+  if (received < 2) return 1;
+  const size_t total = FrameLengthOf(frame[1]) < kFrameCapacity ? FrameLengthOf(frame[1]) : kFrameCapacity;
+  return total > received ? total - received : 1;
+}
+
 // The two checksum characters of count bytes: high and low nibble of their exclusive-or,
 // each OR 0x30 ("0" to "?").
 void Checksum(const uint8_t* bytes, size_t count, uint8_t out[2]);

@@ -278,8 +278,6 @@ class CVornFP {
   bool WaitInWindow(uint64_t startMs, uint64_t windowMs, uint64_t idleMs, size_t expected = 1);
   // True while less than windowMs have passed since startMs.
   bool WindowOpen(uint64_t startMs, uint64_t windowMs) { return clock().NowMs() - startMs < windowMs; }
-  // Bytes of the data answer still to come after `received` of it, by its length byte.
-  size_t AnswerBytesToCome(size_t received) const;
   // Reads one byte that is waiting; false when none.
   bool ReadByte(uint8_t* byte);
   // The enquiry; ownDeadline, when given, is the only limit of its "wait" (WaitUntilReady's

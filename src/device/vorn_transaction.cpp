@@ -113,14 +113,6 @@ int32_t CVornFP::ReceiveShortAnswer(uint64_t startMs) {
   return result;
 }
 
-size_t CVornFP::AnswerBytesToCome(size_t received) const {
-  // The length byte tells how long the answer is. Before it, or with a length that does not
-  // fit what came, only the next byte is known to come.
-  if (received < 2) return 1;
-  const size_t total = std::min(FrameLengthOf(rxFrame_[1]), kFrameCapacity);
-  return total > received ? total - received : 1;
-}
-
 int32_t CVornFP::ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* length) {
   rxFrame_[0] = kStartFrame;
   size_t count = 1;
@@ -134,7 +126,7 @@ int32_t CVornFP::ReceiveDataAnswer(uint64_t startMs, uint8_t* buffer, int32_t* l
         return kResultBadAnswer;
       }
       if (WindowOpen(startMs, kAnswerLimitMs)) continue;
-    } else if (WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs, AnswerBytesToCome(count))) {
+    } else if (WaitInWindow(startMs, kAnswerLimitMs, kAnswerIdleMs, FrameBytesToCome(rxFrame_, count))) {
       continue;
     }
     rxLength_ = static_cast<int32_t>(count);
