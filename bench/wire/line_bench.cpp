@@ -18,6 +18,10 @@
 #include <fstream>
 #include <thread>
 
+#include "core/fiscal_printer.h"
+#include "host_config.h"
+#include "platform/virtual/recording_control_object.h"
+
 extern char** environ;
 
 namespace fptr::bench {
@@ -168,6 +172,35 @@ bool WriteConfiguration(const std::string& path, const std::string& port, uint32
 int32_t Ok(int32_t rc, int* failures) {
   if (rc != 0) ++*failures;
   return rc;
+}
+
+std::vector<Row> RunOnLine(const Settings& s, uint32_t baud, const std::string& folder, const LineSetup& line,
+                           const LineBody& body, std::string* error) {
+  Simulator sim;
+  LineRelay relay;
+  std::vector<Row> rows;
+  const std::string trace =
+      s.trace.empty() ? std::string() : s.trace + (line.name.empty() ? "" : "." + line.name) + "." + std::to_string(baud);
+  if (sim.Start(s, baud, folder, error, line.simArgs) && relay.Start(folder + "/host.tty", sim.link(), error, trace) &&
+      WriteConfiguration(folder + "/machine.reg", folder + "/host.tty", baud, line.values)) {
+    tool::HostPlatform platform;
+    if (platform.Configure({folder + "/machine.reg", folder + "/user.reg"}, error)) {
+      Platform base = platform.platform();
+      RecordingControlObject sink;
+      COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
+      LineBench bench(s, baud, relay, TurnLatencyUs(folder + "/host.tty", baud, 200));
+      int32_t rc = 0;
+      so->OpenService(u"FiscalPrinter", u"BENCH", &sink, &rc);
+      body(*so, bench);
+      so->ReleaseDevice(&rc);
+      so->Close(&rc);
+      so->Release();
+      rows = bench.rows;
+    }
+  }
+  relay.Stop();
+  sim.Stop();
+  return rows;
 }
 
 }  // namespace fptr::bench

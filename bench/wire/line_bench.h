@@ -11,6 +11,10 @@
 
 #include "line_relay.h"
 
+namespace fptr {
+class COPOSFiscalPrinter;
+}
+
 namespace fptr::bench {
 
 struct Settings {
@@ -92,5 +96,22 @@ std::string RegDword(const std::string& name, uint32_t value);
 
 // Counts a failed call: any result other than 0.
 int32_t Ok(int32_t rc, int* failures);
+
+// What one line needs of fptr-sim and of the device's configuration.
+struct LineSetup {
+  std::string name;  // of its --trace file; empty for the plain operations' line
+  std::vector<std::string> simArgs;
+  std::vector<std::string> values;
+};
+
+// Runs with the service object opened (not claimed) as BENCH.
+using LineBody = std::function<void(COPOSFiscalPrinter& so, LineBench& bench)>;
+
+// Starts fptr-sim in folder with line.simArgs behind the counting relay, writes the device's
+// configuration with line.values, opens the service object, runs body, releases and closes
+// it. The simulator is stopped before it returns, so a --state file has been saved by then.
+// The rows body measured; none with *error when the line could not be set up.
+std::vector<Row> RunOnLine(const Settings& s, uint32_t baud, const std::string& folder, const LineSetup& line,
+                           const LineBody& body, std::string* error);
 
 }  // namespace fptr::bench

@@ -8,8 +8,6 @@
 
 #include "core/fiscal_printer.h"
 #include "core/pidx.h"
-#include "host_config.h"
-#include "platform/virtual/recording_control_object.h"
 #include "simulator/device_model.h"
 
 namespace fptr::bench {
@@ -32,53 +30,22 @@ std::string Slurp(const std::string& path) {
 
 std::string Money(sim::Cents cents) { return sim::Money(cents); }
 
-// What one transfer line needs of fptr-sim and of the device's configuration.
-struct TransferLine {
-  std::string name;  // of its --trace file
-  std::vector<std::string> simArgs;
-  std::vector<std::string> values;
-};
-
-using TransferBody = std::function<void(COPOSFiscalPrinter& so, LineBench& bench)>;
-
-// Starts fptr-sim with line.simArgs behind the counting relay, opens, claims and enables the
-// service object as BENCH with line.values, runs body and closes. The simulator is stopped
-// before it returns, so a --state file has been saved by then.
-std::vector<Row> RunTransferLine(const Settings& s, uint32_t baud, const std::string& folder,
-                                 const TransferLine& line, const TransferBody& body, std::string* error) {
-  Simulator sim;
-  LineRelay relay;
-  std::vector<Row> rows;
-  const std::string trace = s.trace.empty() ? std::string() : s.trace + "." + line.name + "." + std::to_string(baud);
-  if (sim.Start(s, baud, folder, error, line.simArgs) && relay.Start(folder + "/host.tty", sim.link(), error, trace) &&
-      WriteConfiguration(folder + "/machine.reg", folder + "/host.tty", baud, line.values)) {
-    tool::HostPlatform platform;
-    if (platform.Configure({folder + "/machine.reg", folder + "/user.reg"}, error)) {
-      Platform base = platform.platform();
-      RecordingControlObject sink;
-      COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
-      LineBench bench(s, baud, relay, TurnLatencyUs(folder + "/host.tty", baud, 200));
-      int32_t rc = 0;
-      so->OpenService(u"FiscalPrinter", u"BENCH", &sink, &rc);
-      if (rc == 0) so->ClaimDevice(3000, &rc);
-      if (rc == 0) {
-        so->SetPropertyNumber(PIDX_DeviceEnabled, 1);
-        rc = so->PropertyNumber(PIDX_ResultCode);
-      }
-      if (rc == 0) {
-        body(*so, bench);
-        rows = bench.rows;
-      } else {
-        *error = "the device could not be opened, claimed and enabled (" + std::to_string(rc) + ")";
-      }
-      so->ReleaseDevice(&rc);
-      so->Close(&rc);
-      so->Release();
+// Runs body on a line of its own with the service object claimed and enabled.
+std::vector<Row> RunTransferLine(const Settings& s, uint32_t baud, const std::string& folder, const LineSetup& line,
+                                 const LineBody& body, std::string* error) {
+  return RunOnLine(s, baud, folder, line, [&](COPOSFiscalPrinter& so, LineBench& bench) {
+    int32_t rc = 0;
+    so.ClaimDevice(3000, &rc);
+    if (rc == 0) {
+      so.SetPropertyNumber(PIDX_DeviceEnabled, 1);
+      rc = so.PropertyNumber(PIDX_ResultCode);
     }
-  }
-  relay.Stop();
-  sim.Stop();
-  return rows;
+    if (rc == 0) {
+      body(so, bench);
+    } else {
+      *error = "the device could not be opened, claimed and enabled (" + std::to_string(rc) + ")";
+    }
+  }, error);
 }
 
 // One extended DirectIO function; a failure is its result, or its pData when that tells of
@@ -161,7 +128,7 @@ std::vector<Row> RunDownloads(const Settings& s, std::string* error) {
   const std::string statePath = folder + "/state.json";
   std::vector<Row> rows;
   if (model.SaveState(statePath, error)) {
-    TransferLine line;
+    LineSetup line;
     line.name = "downloads";
     line.simArgs = {"--state", statePath, "--fiscal-memory-blocks", std::to_string(kFiscalBlocks + 1000),
                     "--program-image-bytes", std::to_string(kImageBytes)};
@@ -286,7 +253,7 @@ std::vector<Row> RunSync(const Settings& s, uint32_t baud, std::string* error) {
   const std::string itemsPath = folder + "/items.txt";
   std::vector<Row> rows;
   if (model.SaveState(statePath, error)) {
-    TransferLine line;
+    LineSetup line;
     line.name = "sync";
     line.simArgs = {"--state", statePath};
     line.values = {RegText("Country", "BA"), RegText("SyncItemDB", itemsPath), RegDword("SyncItemCount", kSyncItems)};

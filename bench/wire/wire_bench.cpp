@@ -6,18 +6,9 @@
 // request frame), their ratio, and the driver's CPU time (this process, less the relay).
 // It also times the PC item index of a 30000-line item file. It prints one table and writes
 // the same figures as JSON (--json FILE). It reports; it asserts nothing.
-#include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +19,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/fiscal_printer.h"
@@ -36,80 +26,59 @@
 #include "host_config.h"
 #include "line_bench.h"
 #include "transfer_rows.h"
-#include "platform/virtual/recording_control_object.h"
 
 namespace fptr::bench {
 namespace {
 
 std::vector<Row> RunLine(const Settings& s, uint32_t baud, std::string* error) {
-  char pattern[] = "/tmp/fptr-wire-XXXXXX";
-  if (!mkdtemp(pattern)) {
+  const std::string folder = MakeFolder("fptr-wire");
+  if (folder.empty()) {
     *error = "mkdtemp failed";
     return {};
   }
-  const std::string folder = pattern;
-  Simulator sim;
-  LineRelay relay;
-  std::vector<Row> rows;
-  const std::string trace = s.trace.empty() ? std::string() : s.trace + "." + std::to_string(baud);
-  if (sim.Start(s, baud, folder, error) && relay.Start(folder + "/host.tty", sim.link(), error, trace) &&
-      WriteConfiguration(folder + "/machine.reg", folder + "/host.tty", baud)) {
-    tool::HostPlatform platform;
-    if (platform.Configure({folder + "/machine.reg", folder + "/user.reg"}, error)) {
-      Platform base = platform.platform();
-      RecordingControlObject sink;
-      COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
-      LineBench bench(s, baud, relay, TurnLatencyUs(folder + "/host.tty", baud, 200));
-      int32_t rc = 0;
-      so->OpenService(u"FiscalPrinter", u"BENCH", &sink, &rc);
-      bench.Measure("claim and enable", [&] {
-        int failures = 0;
-        so->ClaimDevice(3000, &rc);
+  std::vector<Row> rows = RunOnLine(s, baud, folder, LineSetup{}, [&](COPOSFiscalPrinter& so, LineBench& bench) {
+    int32_t rc = 0;
+    bench.Measure("claim and enable", [&] {
+      int failures = 0;
+      so.ClaimDevice(3000, &rc);
+      Ok(rc, &failures);
+      so.SetPropertyNumber(PIDX_DeviceEnabled, 1);
+      Ok(so.PropertyNumber(PIDX_ResultCode), &failures);
+      return failures;
+    });
+    bench.Measure("20-item sales receipt", [&] {
+      int failures = 0;
+      so.BeginFiscalReceipt(1, &rc);
+      Ok(rc, &failures);
+      for (int i = 0; i < 20; ++i) {
+        std::u16string name = u"Item ";
+        for (char c : std::to_string(i + 1)) name += static_cast<char16_t>(c);
+        so.PrintRecItem(name, 12000, 1000, 1, 0, u"", &rc);
         Ok(rc, &failures);
-        so->SetPropertyNumber(PIDX_DeviceEnabled, 1);
-        Ok(so->PropertyNumber(PIDX_ResultCode), &failures);
-        return failures;
-      });
-      bench.Measure("20-item sales receipt", [&] {
-        int failures = 0;
-        so->BeginFiscalReceipt(1, &rc);
-        Ok(rc, &failures);
-        for (int i = 0; i < 20; ++i) {
-          std::u16string name = u"Item ";
-          for (char c : std::to_string(i + 1)) name += static_cast<char16_t>(c);
-          so->PrintRecItem(name, 12000, 1000, 1, 0, u"", &rc);
-          Ok(rc, &failures);
-        }
-        so->PrintRecTotal(240000, 240000, u"0", &rc);
-        Ok(rc, &failures);
-        so->EndFiscalReceipt(0, &rc);
-        Ok(rc, &failures);
-        return failures;
-      });
-      bench.Measure("X report", [&] {
-        int failures = 0;
-        so->PrintXReport(&rc);
-        Ok(rc, &failures);
-        return failures;
-      });
-      bench.Measure("5 GetData calls", [&] {
-        int failures = 0;
-        for (int32_t item : {2, 3, 7, 9, 10}) {
-          int32_t opt = 0;
-          std::u16string data;
-          so->GetData(item, &opt, &data, &rc);
-          if (Ok(rc, &failures) != 0) std::cerr << "GetData " << item << ": " << rc << "\n";
-        }
-        return failures;
-      });
-      so->ReleaseDevice(&rc);
-      so->Close(&rc);
-      so->Release();
-      rows = bench.rows;
-    }
-  }
-  relay.Stop();
-  sim.Stop();
+      }
+      so.PrintRecTotal(240000, 240000, u"0", &rc);
+      Ok(rc, &failures);
+      so.EndFiscalReceipt(0, &rc);
+      Ok(rc, &failures);
+      return failures;
+    });
+    bench.Measure("X report", [&] {
+      int failures = 0;
+      so.PrintXReport(&rc);
+      Ok(rc, &failures);
+      return failures;
+    });
+    bench.Measure("5 GetData calls", [&] {
+      int failures = 0;
+      for (int32_t item : {2, 3, 7, 9, 10}) {
+        int32_t opt = 0;
+        std::u16string data;
+        so.GetData(item, &opt, &data, &rc);
+        if (Ok(rc, &failures) != 0) std::cerr << "GetData " << item << ": " << rc << "\n";
+      }
+      return failures;
+    });
+  }, error);
   std::filesystem::remove_all(folder);
   return rows;
 }
@@ -127,12 +96,12 @@ double TimePerCallNs(const std::function<void()>& call) {
 
 IndexFigures RunItemIndex(std::string* error) {
   IndexFigures f;
-  char pattern[] = "/tmp/fptr-wire-items-XXXXXX";
-  if (!mkdtemp(pattern)) {
+  const std::string folder = MakeFolder("fptr-wire-items");
+  if (folder.empty()) {
     *error = "mkdtemp failed";
     return f;
   }
-  const std::string file = std::string(pattern) + "/items.txt";
+  const std::string file = folder + "/items.txt";
   {
     std::ofstream out(file);
     for (int i = 0; i < ItemIndex::kCapacity; ++i)
@@ -159,7 +128,7 @@ IndexFigures RunItemIndex(std::string* error) {
   f.itemNumberNs = TimePerCallNs([&] { sinkValue = so->ItemCodeLookup(u"##15"); });
   (void)sinkValue;
   so->Release();
-  std::filesystem::remove_all(pattern);
+  std::filesystem::remove_all(folder);
   return f;
 }
 
