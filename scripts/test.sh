@@ -38,6 +38,8 @@ quietly build-win32/configure.log cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FI
 quietly build-win32/build.log cmake --build build-win32 -j "$jobs"
 quietly build-win32/wine.log tests/com/wine_tests.sh build-win32 build
 tail -n 1 build-win32/wine.log
+quietly build-win32/installer.log tests/com/installer_tests.sh build-win32 build
+tail -n 1 build-win32/installer.log
 echo "== ASan+UBSan (build-asan/)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan "address,undefined" ""
 echo "== TSan (build-tsan/)"
