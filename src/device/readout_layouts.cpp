@@ -88,6 +88,17 @@ bool ApplyReceiptLayout(std::string_view text, const ReceiptLayout& layout, Rece
   return true;
 }
 
+// Fixed places of the item answer.
+constexpr size_t kItemNameAt = 6;
+constexpr size_t kItemNameWidth = 20;
+constexpr size_t kItemUnitCodeAt = 90;
+constexpr size_t kItemUnitCodeWidth = 2;
+constexpr size_t kItemContinuationAt = 93;
+constexpr size_t kItemContinuationWidth = 12;
+constexpr size_t kItemContinuationEnd = kItemContinuationAt + kItemContinuationWidth - 1;  // offset 104
+constexpr size_t kItemCodeAt = 144;
+constexpr size_t kItemCodeWidth = 13;
+
 }  // namespace
 
 int32_t ParseCurrentReceipt(const uint8_t* answer, int32_t length, bool countryLayout, ReceiptRecord* receipt) {
@@ -150,12 +161,15 @@ int32_t ParseItem(const uint8_t* answer, int32_t length, bool withSubgroup, Item
     return kResultBadAnswer;
   }
   v.subgroup = static_cast<uint8_t>(static_cast<uint8_t>(subgroup) & 0x7Fu);
-  // The name continuation has its fixed place; it is taken from there whatever layout
-  // matched, because the word read by "%12s" stops at the first space of a name.
-  std::string name(text.substr(6, 20));
-  if (text.size() >= 105) {
-    std::string_view continuation = text.substr(93, 12);
+  // The name continuation and the unit code have their fixed places; an answer that holds
+  // the whole continuation gives both from there whatever layout matched, because the word
+  // read by "%12s" stops at the first space of a name, and the shorter layout that then
+  // matches has no unit code.
+  std::string name(text.substr(kItemNameAt, kItemNameWidth));
+  if (text.size() > kItemContinuationEnd) {
+    std::string_view continuation = text.substr(kItemContinuationAt, kItemContinuationWidth);
     if (continuation.find_first_not_of(' ') != std::string_view::npos) name += std::string(continuation);
+    v.unitCode = std::string(text.substr(kItemUnitCodeAt, kItemUnitCodeWidth));
   }
   v.name = TrimAnswerText(name);
   double number = 0;
@@ -165,7 +179,8 @@ int32_t ParseItem(const uint8_t* answer, int32_t length, bool withSubgroup, Item
     if (ScanLayout(text.substr(130), "%le", &number)) v.number130 = number;
   }
   if (text.size() > 142) v.char142 = text[142];
-  if (text.size() > 154) v.text144 = std::string(text.substr(144, 12));
+  // The item code: up to 13 characters, as many as the answer holds after its place.
+  if (text.size() > 154) v.text144 = std::string(text.substr(kItemCodeAt, kItemCodeWidth));
   if (item) *item = v;
   return kResultOk;
 }

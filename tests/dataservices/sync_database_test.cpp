@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "dataservices/sync_fixture.h"
 
@@ -62,6 +63,67 @@ TEST_F(SyncTest, ClientRoundTrip) {
   EXPECT_EQ(Fields(again[1])[2], "New street" + std::string(8, ' '));
   EXPECT_EQ(again[0], lines[0]);
 }
+
+// A read of the items into the file, then the file programmed back (update mode), leaves the
+// device's saved state as it was: the whole name, the unit code and the item code of every
+// length come back as they went out.
+struct RoundTripCase {
+  const char* label;
+  std::string name;
+  size_t nameLength;
+  std::string barCode;
+};
+
+class SyncRoundTripTest : public SyncTest, public ::testing::WithParamInterface<RoundTripCase> {
+ protected:
+  // The saved items, without the time of their last change (programming sets it anew).
+  nlohmann::json SavedItems() {
+    const std::string path = folder.File("state.json");
+    std::string error;
+    EXPECT_TRUE(model->SaveState(path, &error)) << error;
+    nlohmann::json items = nlohmann::json::parse(Slurp(path)).at("items");
+    for (auto& item : items) item.erase("changed");
+    return items;
+  }
+};
+
+TEST_P(SyncRoundTripTest, ReadThenProgramLeavesTheDeviceAsItWas) {
+  const RoundTripCase& c = GetParam();
+  ASSERT_EQ(c.name.size(), c.nameLength);
+  model->EditState([&](sim::DeviceState& s) {
+    for (uint32_t number : {1u, 2u}) {
+      sim::ItemRecord& r = s.items[number];
+      r.name = number == 1 ? c.name : "Plain";
+      r.price = 1999;
+      r.taxGroup = '2';
+      r.subgroup = 7;
+      r.unit = "kg";
+      r.flag = 3;
+      r.stock = 12500;
+      r.barcode = number == 1 ? c.barCode : "4006381";
+    }
+  });
+  const nlohmann::json before = SavedItems();
+  RefreshCounters();
+  Result r = Call(261);
+  ASSERT_EQ(r.rc, OPOS_SUCCESS) << Narrow(r.text);
+  r = Call(263);
+  ASSERT_EQ(r.rc, OPOS_SUCCESS) << Narrow(r.text);
+  EXPECT_EQ(SavedItems(), before) << Slurp(itemsPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncRoundTripTest,
+    ::testing::Values(RoundTripCase{"name20_code8", "Chocolate bar dark 1", 20, "40063813"},
+                      RoundTripCase{"name20_solid_code13", "ChocolateBarDark100g", 20, "4006381333931"},
+                      RoundTripCase{"name21_code12", "Chocolate bar dark 10", 21, "400638133393"},
+                      RoundTripCase{"name21_solid_code13", "ChocolateBarDark100gX", 21, "4006381333931"},
+                      RoundTripCase{"name28_code13", "Chocolate bar dark 100 g ext", 28, "4006381333931"},
+                      RoundTripCase{"name31_code8", "Chocolate bar dark 100 g extras", 31, "40063813"},
+                      RoundTripCase{"name31_solid_code12", "ChocolateBarDark100gExtraBitter", 31, "400638133393"},
+                      RoundTripCase{"name32_code13", "Chocolate bar dark 100 g bitter!", 32, "4006381333931"},
+                      RoundTripCase{"name32_solid_code8", "ChocolateBarDark100gExtraBitter1", 32, "40063813"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---- single record ------------------------------------------------------------------------
 

@@ -281,21 +281,24 @@ TEST(ItemAnswer, ShorterLayouts) {
   EXPECT_EQ(item.name, "Chocolate bar with nuts-100g-bar");
 
   // The 12-character field is read as a word: one with a space does not complete the full
-  // layout, and the answer reads with the eleven-field layout; the name continuation is
-  // still taken from its place.
+  // layout, and the answer reads with the eleven-field layout; the name continuation and the
+  // unit code are still taken from their places.
   std::string spaced = full;
   spaced.replace(93, 12, "uts 100g    ");
   ASSERT_EQ(ParseItem(Bytes(spaced), Len(spaced), true, &item), 0);
   EXPECT_EQ(item.fields, 11);
   EXPECT_EQ(item.name, "Chocolate bar with nuts 100g");
+  EXPECT_EQ(item.unitCode, "kg");
   EXPECT_EQ(item.number, 1) << "the long fields are still read";
   std::string blank = full;
   blank.replace(93, 12, std::string(12, ' '));
   ASSERT_EQ(ParseItem(Bytes(blank), Len(blank), true, &item), 0);
   EXPECT_EQ(item.name, "Chocolate bar with n") << "a blank continuation adds nothing";
+  EXPECT_EQ(item.unitCode, "kg");
   std::string shortName = full.substr(0, 104);
   ASSERT_EQ(ParseItem(Bytes(shortName), Len(shortName), true, &item), 0);
   EXPECT_EQ(item.name, "Chocolate bar with n") << "a continuation cut by the answer's end is not taken";
+  EXPECT_EQ(item.unitCode, "");
 
   std::string nine = full.substr(0, 81);
   EXPECT_EQ(ParseItem(Bytes(nine), Len(nine), true, &item), 262);
@@ -303,6 +306,15 @@ TEST(ItemAnswer, ShorterLayouts) {
   bigCounter.replace(62, 10, "0000065536");
   EXPECT_EQ(ParseItem(Bytes(bigCounter), Len(bigCounter), true, &item), 262) << "the counter is 16 bits";
   EXPECT_EQ(ParseItem(Bytes(full), 27, true, &item), 262);
+}
+
+TEST(ItemAnswer, TheItemCodeHoldsUpToThirteenCharacters) {
+  ItemRecord item;
+  for (const std::string tail : {"3800000000017", "3800000000017;x", "380000000001"}) {
+    const std::string a = ItemAnswer().substr(0, 144) + tail;
+    ASSERT_EQ(ParseItem(Bytes(a), Len(a), true, &item), 0);
+    EXPECT_EQ(item.text144, std::string(tail).substr(0, 13)) << tail;
+  }
 }
 
 // ---- small readouts ---------------------------------------------------------------------------
