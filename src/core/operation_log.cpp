@@ -8,25 +8,21 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "platform/file_open.h"
 #include "platform/text_format.h"
 #include "platform/utf8.h"
-
-#ifdef _WIN32
-#include <share.h>
-#endif
 
 namespace fptr {
 
 namespace {
 
 // Opens the log for appending, denying other writers while it is open where the platform
-// can. Lines end in CR LF on disk on every platform.
+// can. Lines end in CR LF on disk on every platform. A new log is readable by its owner only.
 FILE* OpenForAppend(const std::u16string& path) {
-#ifdef _WIN32
-  return _wfsopen(reinterpret_cast<const wchar_t*>(path.c_str()), L"at", _SH_DENYWR);
-#else
-  return std::fopen(Utf8FromWide(path).c_str(), "ab");
-#endif
+  FileOpenOptions options;
+  options.ownerOnly = true;
+  options.denyOtherWriters = true;
+  return OpenFile(path, "at", options);
 }
 
 #ifdef _WIN32

@@ -11,6 +11,7 @@
 #include "dataservices/hex_text.h"
 #include "device/command_codes.h"
 #include "device/device_result.h"
+#include "device/field_encoding.h"
 #include "device/frame_codec.h"
 #include "device/programming_commands.h"
 #include "platform/utf8.h"
@@ -116,12 +117,14 @@ void RawCommand(DirectIOCall& call, bool enabled) {
   const std::string& text = call.request.text;
   CommandData data;
   // The data go whole: a request longer than a frame carries is refused by the frame engine
-  // (257), never cut to a shorter command.
-  data.Append(text.data() + 1, text.size() - 1);
+  // (257), never cut to a shorter command. Its password, access code or key reaches the I/O
+  // log masked, as that of the built-in commands does.
+  const uint8_t code = static_cast<uint8_t>(text[0]);
+  AppendRequestData(code, std::string_view(text).substr(1), &data);
   uint8_t answer[kAnswerDataCapacity + 1] = {};
   int32_t length = 0;
   so.fp.LockChannel();
-  int32_t result = so.fp.SendCommand(static_cast<uint8_t>(text[0]), false, data);
+  int32_t result = so.fp.SendCommand(code, false, data);
   if (result == kResultOk) {
     result = so.fp.ReceiveAnswer(answer, &length);
     so.fp.UnlockChannel();

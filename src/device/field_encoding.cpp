@@ -1,5 +1,7 @@
 #include "device/field_encoding.h"
 
+#include "device/command_codes.h"
+
 namespace fptr {
 
 namespace {
@@ -43,5 +45,39 @@ std::string EncodeRight(std::string_view text, size_t width) {
 std::string EncodePercentAdjustment(double value) { return FormatText(",%06.2f%%", value); }
 
 std::string EncodeAmountAdjustment(double value) { return FormatText(":%010.2f", value); }
+
+namespace {
+
+// The 1-based field of a request's data that holds its secret, 0 for none.
+int SecretFieldOf(uint8_t code) {
+  switch (code) {
+    case cmd::kOpenNonFiscalReceipt:
+    case cmd::kOpenFiscalReceipt:
+    case cmd::kCashInOut:
+    case cmd::kStartMemoryDump:
+      return 2;
+    case cmd::kProgramOperator:
+      return 3;
+    case cmd::kProgramVatRates:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void AppendRequestData(uint8_t code, std::string_view data, CommandData* out) {
+  const int secretField = SecretFieldOf(code);
+  int field = 1;
+  for (char c : data) {
+    if (c == ';') {
+      ++field;
+      out->Append(&c, 1);
+    } else {
+      out->Append(&c, 1, field == secretField);
+    }
+  }
+}
 
 }  // namespace fptr

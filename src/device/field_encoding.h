@@ -93,4 +93,11 @@ class FieldWriter {
   CommandData* data_;
 };
 
+// Appends the data of a request that comes whole from outside (a raw DirectIO request) and
+// marks the field that carries a password, an access code or a key secret, by command code,
+// exactly where the command builders mark it: field 2 of the non-fiscal and fiscal openings,
+// of cash in/out and of the memory dump; field 3 of operator programming; field 1 of the VAT
+// rate programming. Fields are separated by ';'; a field that is not there marks nothing.
+void AppendRequestData(uint8_t code, std::string_view data, CommandData* out);
+
 }  // namespace fptr

@@ -234,7 +234,7 @@ class CVornFP {
   double minimumAmount() const { return minimumAmount_.load(); }
   void SetMinimumAmount(double amount) { minimumAmount_.store(amount); }
 
-  // Path of the I/O log; empty: no log.
+  // Name of the I/O log as UTF-8 text (opened by its Unicode name); empty: no log.
   std::string ioLogPath() const { return ioLogPath_.Get(); }
   void SetIoLogPath(std::string path) { ioLogPath_.Set(std::move(path)); }
   // "IOLogDetail": the I/O log also records enquiries, polls, short answers, NAK and 0x0E

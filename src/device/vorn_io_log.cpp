@@ -6,16 +6,19 @@
 #include <cstdio>
 
 #include "device/vorn_fp.h"
+#include "platform/file_open.h"
 
 namespace fptr {
 
 namespace {
 
 // Opens the log for one record; nullptr (record skipped) when no log is set or it cannot
-// be opened.
+// be opened. A new log is readable by its owner only: it shows every command sent.
 std::FILE* OpenLog(const std::string& path) {
   if (path.empty()) return nullptr;
-  return std::fopen(path.c_str(), "a");
+  FileOpenOptions options;
+  options.ownerOnly = true;
+  return OpenFile(path, "a", options);
 }
 
 void WriteTimestamp(std::FILE* file, const LocalTime& t, const char* direction) {

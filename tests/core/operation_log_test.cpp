@@ -57,6 +57,14 @@ TEST_F(OperationLogTest, EachLineIsTimeStampDeviceNameAndMessage) {
   EXPECT_EQ(Read(log), expected);
 }
 
+TEST_F(OperationLogTest, NewLogIsReadableByItsOwnerOnly) {
+  const fs::path log = dir / "op.log";
+  UseLog(log);
+  so->LogOperation("BeginNonFiscal");
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(OperationLogTest, AppendsToAnExistingFile) {
   const fs::path log = dir / "op.log";
   { std::ofstream(log, std::ios::binary) << "earlier line\r\n"; }

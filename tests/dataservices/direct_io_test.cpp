@@ -1,6 +1,8 @@
 // DirectIO against the virtual fiscal printer: the command word and request decoding, the
 // raw pass-through in its answer forms, the item-database erase, and every extended
 // function with its country and enabled rules, results and texts.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "device/command_codes.h"
 #include "device/device_result.h"
 #include "device/programming_commands.h"
+#include "platform/text_format.h"
 #include "support/so_fixture.h"
 
 namespace fptr::testing {
@@ -262,6 +265,57 @@ TEST_F(DirectIOTest, RequestLongerThanAFrameIsRefusedWholeNotCut) {
   EXPECT_EQ(r.text, TextOf(kResultBadInput));
   EXPECT_EQ(r.rc, OPOS_E_FAILURE);
   EXPECT_TRUE(Sent().empty());
+}
+
+// A raw request reaches the I/O log with its password, access code or key masked where the
+// built-in command puts it, in the text and in the hexadecimal column; the log is the
+// owner's alone.
+struct RawSecretCase {
+  const char* name;
+  int32_t command;     // 1: text request, 3: hexadecimal request
+  const char* request;
+  const char* secret;  // must not appear in the log, as text or as hexadecimal
+  const char* logged;  // the request's text in the log
+};
+void PrintTo(const RawSecretCase& c, std::ostream* os) { *os << c.name; }
+
+class RawSecretTest : public DirectIOTest, public ::testing::WithParamInterface<RawSecretCase> {};
+
+TEST_P(RawSecretTest, IsMaskedInTheIoLog) {
+  const RawSecretCase& c = GetParam();
+  const std::string log = File("io.log", "");
+  std::remove(log.c_str());
+  so->fp.SetIoLogPath(log);
+  const std::string request = c.request;
+  Call(c.command, 0, c.command == 3 ? Wide(HexEncode(request.data(), request.size())) : Wide(request));
+  const std::string text = Read(log);
+  EXPECT_NE(text.find(std::string("\t[ ") + c.logged + " ]\n"), std::string::npos) << text;
+  const std::string secret = c.secret;
+  std::string secretHex;
+  for (unsigned char b : secret) secretHex += FormatText(" %02x", b);
+  EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  EXPECT_EQ(text.find(secretHex), std::string::npos) << text;
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RawSecretTest,
+    ::testing::Values(RawSecretCase{"MemoryKey", 1, "UA;RDMEM1", "RDMEM1", "UA;******"},
+                      RawSecretCase{"MemoryKeyInHex", 3, "UA;RDMEM1", "RDMEM1", "UA;******"},
+                      RawSecretCase{"NonFiscalOpening", 1, ".1;4321", "4321", ".1;****"},
+                      RawSecretCase{"FiscalOpening", 1, "01;4321;1", "4321", "01;****;1"},
+                      RawSecretCase{"CashInOut", 1, ";1;4321;0;0000010.00", "4321", ";1;****;0;0000010.00"},
+                      RawSecretCase{"OperatorProgramming", 1, "J1;Anna;4321", "4321", "J1;Anna;****"},
+                      RawSecretCase{"VatAccessCode", 1, "BVATKEY;20.00%", "VATKEY", "B******;20.00%"}),
+    [](const ::testing::TestParamInfo<RawSecretCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DirectIOTest, RequestWithoutASecretIsLoggedWhole) {
+  const std::string log = File("io.log", "");
+  so->fp.SetIoLogPath(log);
+  Call(1, 0, u"k00007;1");
+  EXPECT_NE(Read(log).find("\t6b 30 30 30 30 37 3b 31\t[ k00007;1 ]\n"), std::string::npos) << Read(log);
 }
 
 TEST_F(DirectIOTest, TextOfExactly510CharactersIsTaken) {
