@@ -93,9 +93,12 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     SetPropertyString(PIDXFptr_ReservedWord, text);
   }
 
-  // The protocol layer's I/O log, its path in the code page in force so far.
+  // The protocol layer's I/O log: its name as device text in the code page in force so far
+  // (a character the code page lacks reads as it will on the device), opened by the Unicode
+  // form of that text, so that a folder such as C:\Users\Иван\ opens on every system.
   if (ReadRegistryString(u"I/O Log", 512, &text)) {
-    fp.SetIoLogPath(DeviceText(text));
+    const std::string deviceName = DeviceText(text);
+    fp.SetIoLogPath(Utf8FromWide(FromDeviceText(deviceName.data(), deviceName.size())));
   }
   // Support detail in the I/O log: the control exchanges as well (0, the default, keeps the
   // log to requests and data answers).

@@ -6,6 +6,7 @@
 #include "core/configuration.h"
 #include "core/service_fixture.h"
 #include "core/text_encoding.h"
+#include "platform/utf8.h"
 #include "platform/posix/reg_file_store.h"
 #include "platform/virtual/function_peer.h"
 #include "support/temp_folder.h"
@@ -396,6 +397,14 @@ TEST_F(OpenServiceTest, IoLogReplacedOnlyWhenConfigured) {
   Apply(Text(u"I/O Log", u"/tmp/b.log"));
   Open();
   EXPECT_EQ(so->fp.ioLogPath(), "/tmp/b.log");
+}
+
+TEST_F(OpenServiceTest, IoLogNameIsTheUnicodeFormOfItsDeviceText) {
+  // Cyrillic passes the 1251 device text whole; a letter 1251 lacks reads as on the device.
+  DeviceCodePage = 1251;
+  Apply(Text(u"I/O Log", u"/home/Иван/ü.log"));
+  Open();
+  EXPECT_EQ(so->fp.ioLogPath(), Utf8FromWide(u"/home/Иван/?.log"));
 }
 
 TEST_F(OpenServiceTest, CodePageKeptWhenNotConfigured) {
