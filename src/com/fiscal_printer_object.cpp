@@ -1,4 +1,5 @@
 #include "com/fiscal_printer_object.h"
+#include "core/method_guard.h"
 
 #include <new>
 
@@ -20,7 +21,12 @@ HRESULT CFiscalPrinterObject::Create(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (outer && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-  COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create();
+  COPOSFiscalPrinter* so = nullptr;
+  try {
+    so = COPOSFiscalPrinter::Create();
+  } catch (...) {
+    return E_OUTOFMEMORY;  // nothing of the object exists yet: no exception leaves the factory
+  }
   if (!so) return E_OUTOFMEMORY;
   auto* object = new (std::nothrow) CFiscalPrinterObject(outer, so);
   if (!object) {
@@ -118,7 +124,11 @@ STDMETHODIMP CFiscalPrinterObject::Invoke(DISPID id, REFIID riid, LCID, WORD fla
   AttachControl attach = [](void* self, IDispatch* dispatch) {
     return static_cast<CFiscalPrinterObject*>(self)->AttachControlObject(dispatch);
   };
-  return InvokeThroughTypeInfo(info, *so_, id, flags, params, result, argumentError, attach, this);
+  // The method itself runs guarded (the interface table's invoker); this guard also covers
+  // the conversion of the arguments and results.
+  return GuardedCall(so_, "IDispatch::Invoke", [&]() -> HRESULT {
+    return InvokeThroughTypeInfo(info, *so_, id, flags, params, result, argumentError, attach, this);
+  });
 }
 
 // ---- IConnectionPointContainer -----------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "core/interface_table.h"
 
 #include "core/fiscal_printer.h"
+#include "core/method_guard.h"
 
 namespace fptr {
 
@@ -213,7 +214,8 @@ std::string_view ParamTypeName(ParamType type) {
 int32_t InvokeMethod(COPOSFiscalPrinter& so, const MethodInfo& method, std::vector<ArgValue>& args,
                      int32_t* pRC) {
   if (args.size() != method.params.size()) return kHrBadParamCount;
-  return method.invoke(so, args.data(), pRC);
+  // The outer edge for every host that calls by name: no exception leaves the method.
+  return GuardedCall(&so, method.name.data(), [&] { return method.invoke(so, args.data(), pRC); }, pRC);
 }
 
 }  // namespace fptr

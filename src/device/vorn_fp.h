@@ -241,6 +241,8 @@ class CVornFP {
   // bytes and status blocks, in the layout of the other records.
   bool ioLogDetail() const { return ioLogDetail_.load(); }
   void SetIoLogDetail(bool on) { ioLogDetail_.store(on); }
+  // One record of the service object's own in the I/O log: "hh:mm:ss.mmm\t!!!\t<text>".
+  void LogNote(const char* text);
   // Keys the device requires; the service object sets them from the configuration values
   // "MemoryReadKey" and "VatAccessCode". Both are sent as six characters and never logged.
   std::string memoryReadKey() const { return memoryReadKey_.Get(); }

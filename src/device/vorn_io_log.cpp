@@ -71,4 +71,12 @@ void CVornFP::LogDetail(bool sent, const uint8_t* bytes, size_t count, const cha
   std::fclose(file);
 }
 
+void CVornFP::LogNote(const char* text) {
+  std::FILE* file = OpenLog(ioLogPath());
+  if (!file) return;
+  WriteTimestamp(file, clock().Local(), "!!!");
+  std::fprintf(file, "%s\n", text);
+  std::fclose(file);
+}
+
 }  // namespace fptr

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "10:00:00.008  <<<  NAK: the device refused the frame; it is sent again (259 after the last resend)"},
         LogLine{"10:00:00.009\t<<<\t1d a0 00 88 80 : status block",
                 "10:00:00.009  <<<  status block a0 00 88 80: cover open, receipt paper out"},
+        LogLine{"10:00:00.009\t!!!\tDirectIO: exception: std::bad_alloc",
+                "10:00:00.009  !!!  DirectIO: exception: std::bad_alloc"},
         LogLine{"10:00:00.010\t-->\t09 04\t[ enquiry ]",
                 "10:00:00.010  -->  enquiry: presence (detecting the generation)"},
         LogLine{"10:00:00.011\t<<<\t41 : poll reply", "10:00:00.011  <<<  poll status 0x41: busy"},

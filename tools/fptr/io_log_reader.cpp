@@ -239,6 +239,7 @@ std::string DescribeIoLogLine(const std::string& raw) {
     if (!HexBytes(hex, &bytes)) return "?  " + line;
     return time + "  " + DescribeReceived(bytes);
   }
+  if (direction == "!!!") return time + "  !!!  " + rest;  // the service object's own record
   return "?  " + line;
 }
 
