@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libcli11-dev nlohm
 # the Windows installer, the man pages, the browser test of the service's page, and strace
 # for the serial port's low-latency test.
 packages+=(libcpp-httplib-dev libsqlite3-dev python3 python3-pytest python3-jsonschema nsis lintian help2man
-  chromium strace)
+  chromium strace dpkg-dev fakeroot)
 # The Windows COM server: the mingw-w64 cross compiler (posix thread model), widl and windres,
 # the platform's IDL files (libwine-dev) and Wine's 32-bit runtime for its tests.
 windows_packages=(g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 wine wine32:i386 libwine-dev:i386)
