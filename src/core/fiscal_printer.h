@@ -123,6 +123,19 @@ class COPOSFiscalPrinter {
   int32_t PrintRecItemRefund(const std::u16string& Description, int64_t Amount, int32_t Quantity, int32_t VatInfo, int64_t UnitAmount, const std::u16string& UnitName, int32_t* pRC);  // DISPID 200
   int32_t PrintRecItemRefundVoid(const std::u16string& Description, int64_t Amount, int32_t Quantity, int32_t VatInfo, int64_t UnitAmount, const std::u16string& UnitName, int32_t* pRC);  // DISPID 201
 
+  // ---- Host interface --------------------------------------------------------------------
+  // Read-only views for a host that plays the control object (fptr): reading them changes
+  // nothing in the object, so DirectIO function 7 and the properties stay as the calls left
+  // them.
+  //
+  // The number of command exchanges with the device so far (every command frame sent, by
+  // any thread, the status monitor's included). A host reads it before and after a call: a
+  // call that left it unchanged got no answer from the device.
+  uint32_t DeviceExchangeCount() const { return fp.exchangeCount(); }
+  // The device result of the last exchange, or the failure the result mapping recorded after
+  // it (what DirectIO function 7 reports), without reporting it.
+  int32_t LastDeviceResult() const { return fp.lastDeviceError(); }
+
   // ---- Internal operations (used across subsystems and by tests) -------------------------
   Platform& platform() { return platform_; }
 

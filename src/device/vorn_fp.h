@@ -210,6 +210,10 @@ class CVornFP {
     if (result != 0) lastDeviceError_.compare_exchange_strong(none, result);
   }
   void ClearLastDeviceError() { lastDeviceError_.store(0); }
+  // Exchanges with the device since construction, by any thread: every SendCommand on an
+  // open port (its preamble, frame and answer are one) and every WaitUntilReady. A host
+  // tells from two readings whether a call exchanged anything with the device.
+  uint32_t exchangeCount() const { return exchangeCount_.load(); }
 
   // Answer layouts of the countries "RO" and "MD"; set by GetData on the caller's thread,
   // read by the readouts on any thread.
@@ -302,6 +306,7 @@ class CVornFP {
   // Shared with the status monitor and the service object's threads: atomics.
   std::atomic<int32_t> deviceLost_{0};
   std::atomic<int32_t> lastDeviceError_{0};
+  std::atomic<uint32_t> exchangeCount_{0};
   // The channel lock: busy_ is set and cleared under channelMutex_, and every release wakes
   // the waiters; it stays an atomic so that ChannelBusy reads it without the mutex.
   std::mutex channelMutex_;

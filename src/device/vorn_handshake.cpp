@@ -145,6 +145,7 @@ int32_t CVornFP::ReadinessPreamble() {
 
 int32_t CVornFP::WaitUntilReady(uint32_t timeoutMs) {
   if (!serial_.IsOpen()) return kResultNotFound;  // no device behind a closed port
+  exchangeCount_.fetch_add(1);
   const uint64_t deadline = clock().NowMs() + timeoutMs;
   LockChannel();
   int32_t result = kResultBusy;

@@ -30,6 +30,7 @@ constexpr uint8_t kNoPreambleCode = 'X';
 
 int32_t CVornFP::SendCommand(uint8_t code, bool waitForAnswer, const CommandData& data) {
   LogRequest(code, data);
+  if (serial_.IsOpen()) exchangeCount_.fetch_add(1);
   // A closed port (released or never claimed) has no device behind it: say so at once
   // rather than after the handshake's time-outs.
   int32_t result = !serial_.IsOpen()             ? kResultNotFound

@@ -49,8 +49,8 @@ TEST_F(FptrBinary, RunStopsAtASyntaxErrorWithStatusTwoAfterTheLinesBeforeIt) {
   ASSERT_EQ(lines.size(), 2u) << f.out;
   const auto first = nlohmann::json::parse(lines[0]);
   EXPECT_EQ(first["call"], "ClearError");
-  EXPECT_EQ(first["rc"], 0);
-  EXPECT_EQ(nlohmann::json::parse(lines[1])["rc"], 106);
+  EXPECT_EQ(first["rc"], 101) << "no OpenService: the closed object answers";
+  EXPECT_EQ(nlohmann::json::parse(lines[1])["rc"], 101);
 }
 
 TEST_F(FptrBinary, RunNamesTheLineOfAnUnknownMethodAndOfAWrongArgumentCount) {
@@ -70,7 +70,7 @@ TEST_F(FptrBinary, RunEndsWithZeroWhateverTheResultCodes) {
   EXPECT_EQ(f.status, 0) << f.err;
   const auto lines = Lines(f.out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL");
+  EXPECT_EQ(lines[0], "ResetStatistics \"\"  ->  101 OPOS_E_CLOSED  State 1 OPOS_S_CLOSED");
 }
 
 TEST_F(FptrBinary, RefusesMissingFilesAndUnknownOptions) {
@@ -90,7 +90,7 @@ TEST_F(FptrBinary, ShellHelpsAndGoesOnAfterMistakes) {
   EXPECT_NE(f.out.find("GetVatEntry (DISPID 160)"), std::string::npos) << f.out;
   EXPECT_NE(f.out.find("VatRate             int32      out"), std::string::npos) << f.out;
   EXPECT_NE(f.out.find("usage: GetVatEntry VatID OptArgs"), std::string::npos) << f.out;
-  EXPECT_NE(f.out.find("ResetStatistics x  ->  106 OPOS_E_ILLEGAL"), std::string::npos) << f.out;
+  EXPECT_NE(f.out.find("ResetStatistics x  ->  101 OPOS_E_CLOSED"), std::string::npos) << f.out;
   EXPECT_EQ(f.out.find("never"), std::string::npos) << "quit ends the shell";
   EXPECT_EQ(f.err,
             "error: unknown method PrintRecItm; did you mean PrintRecItem?\n"

@@ -283,15 +283,20 @@ TEST_F(FptrTools, GetDataTakesOptArgsInAndOut) {
 
 TEST_F(FptrTools, ADeviceTextBelongsOnlyToTheCallThatGotIt) {
   // With the paper out the claim fails on the device, with the device's own text; the next
-  // calls send nothing to the device and show none.
+  // calls send nothing to the device and show none, and the host leaves the last device
+  // error alone: DirectIO function 7 still reads it.
   StartSim({"--paper-out"});
-  const Finished f = RunText(std::string(kOpenClaimEnable) + "DirectIO 9 0 \"NoSuchValue\"\n", Registry());
+  const Finished f =
+      RunText(std::string(kOpenClaimEnable) + "DirectIO 9 0 \"NoSuchValue\"\nDirectIO 9 7 \"\"\n", Registry());
   std::istringstream lines(f.out);
-  std::string claim, direct;
+  std::string claim, direct, lastError;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("ClaimDevice")) claim = line;
-    if (line.starts_with("DirectIO")) direct = line;
+    if (line.starts_with("DirectIO 9 0")) direct = line;
+    if (line.starts_with("DirectIO 9 7")) lastError = line;
   }
+  EXPECT_NE(lastError.find("111 OPOS_E_FAILURE"), std::string::npos) << f.out;
+  EXPECT_EQ(lastError.find("pData 0 "), std::string::npos) << lastError;
   EXPECT_NE(claim.find("  ["), std::string::npos) << f.out;
   ASSERT_FALSE(direct.empty()) << f.out;
   EXPECT_NE(direct.find("106 OPOS_E_ILLEGAL"), std::string::npos) << direct;

@@ -7,14 +7,25 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/configuration.h"
+#include "platform/virtual/function_peer.h"
 #include "platform/virtual/virtual_platform.h"
 
 namespace fptr::tool {
 namespace {
 
+// The device DEV1 on a silent virtual line: OpenService succeeds, nothing answers.
+constexpr const char* kOpen = "OpenService FiscalPrinter DEV1\n";
+
 struct RunnerFixture : ::testing::Test {
   VirtualPlatform virt;
+  FunctionPeer silent{nullptr};
   std::ostringstream out, err;
+
+  RunnerFixture() {
+    virt.AddLine("/dev/ttyS0", &silent);
+    virt.config.SetString(ConfigHive::kLocalMachine, DeviceKey(u"DEV1"), u"Port", u"COM1");
+  }
 
   int Run(const std::string& script, bool json = true, ErrorPolicy policy = ErrorPolicy::kStopAtBadLine) {
     Output output(out, json);
@@ -22,16 +33,23 @@ struct RunnerFixture : ::testing::Test {
     std::istringstream in(script);
     return RunScript(in, host, err, policy);
   }
+  // The output after the first line (the OpenService of kOpen).
+  std::string AfterOpen() const {
+    const std::string text = out.str();
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(end + 1);
+  }
 };
 
 TEST_F(RunnerFixture, WritesOneLinePerCallWithTheResultProperties) {
-  EXPECT_EQ(Run("# set and read a property\n"
+  EXPECT_EQ(Run(std::string(kOpen) +
+                "# set and read a property\n"
                 "SetPropertyString PIDXFptr_PostLine \"Thank you\"\n"
                 "\n"
                 "GetPropertyString PIDXFptr_PostLine\n"
                 "ResetStatistics \"\"\n"),
             0);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(AfterOpen(),
             "{\"call\":\"SetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,\"out\":{},"
             "\"names\":{\"ResultCode\":\"OPOS_SUCCESS\",\"State\":\"OPOS_S_IDLE\"}}\n"
             "{\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
@@ -60,7 +78,7 @@ class RunnerPolicyTest : public RunnerFixture, public ::testing::WithParamInterf
 // A failing call (ResetStatistics answers 106 here), a mistyped method, then a good call.
 TEST_P(RunnerPolicyTest, StopsOrGoesOnAsAsked) {
   const PolicyCase& c = GetParam();
-  EXPECT_EQ(Run("ClearError\nResetStatistics \"\"\nPrintRecItm x\nClearError\n", true, c.policy), c.status);
+  EXPECT_EQ(Run("OpenService FiscalPrinter DEV1\nResetStatistics \"\"\nPrintRecItm x\nClearError\n", true, c.policy), c.status);
   EXPECT_EQ(err.str(), c.error);
   const std::string lines = out.str();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.calls) << lines;
@@ -83,7 +101,9 @@ TEST_F(RunnerFixture, HintsTheNearestPropertyName) {
 }
 
 TEST_F(RunnerFixture, DestroyGivesTheNextCallAFreshServiceObject) {
-  EXPECT_EQ(Run("SetPropertyString PIDXFptr_PostLine kept\n.destroy\nGetPropertyString PIDXFptr_PostLine\n"), 0);
+  EXPECT_EQ(Run(std::string(kOpen) + "SetPropertyString PIDXFptr_PostLine kept\n.destroy\n" + kOpen +
+                "GetPropertyString PIDXFptr_PostLine\n"),
+            0);
   EXPECT_NE(out.str().find("\"out\":{\"String\":\"\"}"), std::string::npos) << out.str();
 }
 
@@ -94,15 +114,17 @@ TEST_F(RunnerFixture, AcceptsAByteOrderMarkAndWindowsLineEnds) {
 }
 
 TEST_F(RunnerFixture, ReadableOutputShowsAnAccessorsResultCodeOnlyWhenItSetOne) {
-  EXPECT_EQ(Run("SetPropertyNumber PIDXFptr_FiscalReceiptType 5\nGetPropertyNumber PIDXFptr_QuantityLength\n", false),
+  EXPECT_EQ(Run(std::string(kOpen) +
+                    "SetPropertyNumber PIDXFptr_FiscalReceiptType 5\nGetPropertyNumber PIDXFptr_QuantityLength\n",
+                false),
             0);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(AfterOpen(),
             "SetPropertyNumber PIDXFptr_FiscalReceiptType 5  ->  ResultCode 106 OPOS_E_ILLEGAL\n"
             "GetPropertyNumber PIDXFptr_QuantityLength  ->  Number 9\n");
 }
 
 TEST_F(RunnerFixture, AnswersTheHealthCheckQuestionAsTheScriptSays) {
-  EXPECT_EQ(Run("CheckHealth 3\n.prompt ok\nCheckHealth 3\n", false), 0) << err.str();
+  EXPECT_EQ(Run(std::string(kOpen) + "CheckHealth 3\n.prompt ok\nCheckHealth 3\n", false), 0) << err.str();
   const std::string text = out.str();
   const size_t cancel = text.find("prompt \"Interactive Test\": Run Fiscal Printer diagnostics? -> Cancel");
   const size_t ok = text.find("prompt \"Interactive Test\": Run Fiscal Printer diagnostics? -> OK");
@@ -112,8 +134,42 @@ TEST_F(RunnerFixture, AnswersTheHealthCheckQuestionAsTheScriptSays) {
 }
 
 TEST_F(RunnerFixture, ReadableOutputEchoesTheCall) {
-  EXPECT_EQ(Run("  ResetStatistics \"\"  \n", false), 0);
-  EXPECT_EQ(out.str(), "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL\n");
+  EXPECT_EQ(Run(std::string(kOpen) + "  ResetStatistics \"\"  \n", false), 0);
+  EXPECT_EQ(AfterOpen(), "ResetStatistics \"\"  ->  106 OPOS_E_ILLEGAL\n");
+}
+
+// The control object's rules: a closed object answers 101 without reaching the service object
+// (the property set before the open is not there after it), a second OpenService 106, and
+// Close closes even a failed Close's object.
+TEST_F(RunnerFixture, KeepsTheControlObjectsRulesOnAClosedObject) {
+  EXPECT_EQ(Run("SetPropertyString PIDXFptr_PostLine early\n"
+                "ClaimDevice 1000\n"
+                "GetPropertyNumber PIDX_State\n"
+                "GetOpenResult\n"
+                "OpenService FiscalPrinter NOSUCH\n"
+                "Close\n" +
+                    std::string(kOpen) + kOpen +
+                    "GetPropertyString PIDXFptr_PostLine\n"
+                    "Close\n"
+                    "ClearError\n",
+                false),
+            0)
+      << err.str();
+  std::vector<std::string> lines;
+  std::istringstream text(out.str());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 11u) << out.str();
+  EXPECT_EQ(lines[0], "SetPropertyString PIDXFptr_PostLine early  ->  ResultCode 101 OPOS_E_CLOSED  State 1 OPOS_S_CLOSED");
+  EXPECT_EQ(lines[1], "ClaimDevice 1000  ->  101 OPOS_E_CLOSED  State 1 OPOS_S_CLOSED");
+  EXPECT_EQ(lines[2], "GetPropertyNumber PIDX_State  ->  ResultCode 101 OPOS_E_CLOSED  Number 1  State 1 OPOS_S_CLOSED");
+  EXPECT_EQ(lines[3].rfind("GetOpenResult  ->  0 OPOS_SUCCESS", 0), 0u) << lines[3];  // reaches the service object
+  EXPECT_EQ(lines[4].rfind("OpenService FiscalPrinter NOSUCH  ->  106 OPOS_E_ILLEGAL", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5], "Close  ->  101 OPOS_E_CLOSED  State 1 OPOS_S_CLOSED");
+  EXPECT_EQ(lines[6].rfind("OpenService FiscalPrinter DEV1  ->  0 OPOS_SUCCESS", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[7].rfind("OpenService FiscalPrinter DEV1  ->  106 OPOS_E_ILLEGAL", 0), 0u) << lines[7];
+  EXPECT_EQ(lines[8], "GetPropertyString PIDXFptr_PostLine  ->  String \"\"");
+  EXPECT_EQ(lines[9].rfind("Close  ->  0 OPOS_SUCCESS", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[10], "ClearError  ->  101 OPOS_E_CLOSED  State 1 OPOS_S_CLOSED");
 }
 
 }  // namespace

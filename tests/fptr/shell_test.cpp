@@ -100,7 +100,7 @@ TEST(ShellOnATerminal, CompletesWithTabAndRecallsTheHistoryOfAnEarlierSession) {
                                          "--user-registry", (folder / "user.reg").string()};
 
   std::string shown = OnTerminal(args, {"GetPropertyNumber PIDX_DeviceEn", "\t", "\r", "quit\r"});
-  EXPECT_NE(shown.find("GetPropertyNumber PIDX_DeviceEnabled  ->  Number 0"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("GetPropertyNumber PIDX_DeviceEnabled  ->  ResultCode 101 OPOS_E_CLOSED  Number 0"), std::string::npos) << shown;
   std::ifstream history(folder / "fptr" / "history");
   std::ostringstream kept;
   kept << history.rdbuf();
@@ -108,7 +108,7 @@ TEST(ShellOnATerminal, CompletesWithTabAndRecallsTheHistoryOfAnEarlierSession) {
 
   // Up-arrow (twice: past "quit") brings the line back in a new session; Ctrl-D ends the shell.
   shown = OnTerminal(args, {"\x1b[A", "\x1b[A", "\r", "\x04"});
-  EXPECT_NE(shown.find("GetPropertyNumber PIDX_DeviceEnabled  ->  Number 0"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("GetPropertyNumber PIDX_DeviceEnabled  ->  ResultCode 101 OPOS_E_CLOSED  Number 0"), std::string::npos) << shown;
   unsetenv("XDG_STATE_HOME");
   std::filesystem::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "device/device_result.h"
 #include "result_names.h"
@@ -39,6 +40,7 @@ void Host::Destroy() {
   if (so_) {
     COPOSFiscalPrinter* so = so_;
     so_ = nullptr;
+    open_ = false;
     so->Release();
   }
   // Completion tasks of asynchronous output keep the service object, and their events
@@ -77,8 +79,22 @@ int32_t Host::Run(const ScriptLine& line, const std::string& source) {
   return 0;
 }
 
+// The control object's own answer to a call it does not pass on: 101 for any call on a
+// closed object, 106 for a second OpenService. The property accessors answer as the control
+// object's properties read on a closed object: State OPOS_S_CLOSED, ResultCode 101, else 0.
+void Host::Refuse(const ScriptLine& line, int32_t code, CallRecord* record, std::vector<ArgValue>* args) {
+  record->rc = code;
+  record->resultCode = code;
+  record->resultCodeExtended = 0;
+  record->state = OPOS_S_CLOSED;
+  if (code != OPOS_E_CLOSED) ServiceObject().GetPropertyNumber(PIDX_State, &record->state);
+  if (line.method->name == "GetPropertyNumber" && args->size() == 2) {
+    const int32_t index = (*args)[0].i32;
+    (*args)[1].i32 = index == PIDX_State ? OPOS_S_CLOSED : index == PIDX_ResultCode ? OPOS_E_CLOSED : 0;
+  }
+}
+
 int32_t Host::Call(const ScriptLine& line, const std::string& source) {
-  COPOSFiscalPrinter& so = ServiceObject();
   std::vector<ArgValue> args = line.args;
   for (size_t i = 0; i < args.size(); ++i) {
     if (line.method->params[i].type == ParamType::kDispatch) args[i].dispatch = &sink_;
@@ -86,35 +102,46 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   CallRecord record;
   record.method = line.method;
   record.source = source;
+  record.args = &args;
+  const std::string_view name = line.method->name;
+  const bool opening = name == "OpenService";
+  // The control object's rules: on a closed object only OpenService and GetOpenResult
+  // reach the service object; an open one is not opened again.
+  if ((!open_ && !opening && name != "GetOpenResult") || (open_ && opening)) {
+    Refuse(line, open_ ? OPOS_E_ILLEGAL : OPOS_E_CLOSED, &record, &args);
+    output_.Call(record);
+    return record.rc;
+  }
+  COPOSFiscalPrinter& so = ServiceObject();
   int32_t codeBefore = 0, extendedBefore = 0;
   if (!line.method->hasResult) {
     so.GetPropertyNumber(PIDX_ResultCode, &codeBefore);
     so.GetPropertyNumber(PIDX_ResultCodeExtended, &extendedBefore);
   }
-  // The device's text belongs to this call only: forget the result of an earlier exchange.
-  so.fp.ClearLastDeviceError();
+  // The device's text belongs to the call that exchanged something with the device.
+  const uint32_t exchangesBefore = so.DeviceExchangeCount();
   InvokeMethod(so, *line.method, args, &record.rc);
   sink_.EndCall();
+  const bool exchanged = so.DeviceExchangeCount() != exchangesBefore;
+  if (opening) open_ = record.rc == OPOS_SUCCESS;
+  if (name == "Close") open_ = false;  // the control object is closed whatever Close answered
   so.GetPropertyNumber(PIDX_ResultCode, &record.resultCode);
   so.GetPropertyNumber(PIDX_ResultCodeExtended, &record.resultCodeExtended);
   if (!line.method->hasResult) {
     record.resultChanged = record.resultCode != codeBefore || record.resultCodeExtended != extendedBefore;
   }
   so.GetPropertyNumber(PIDX_State, &record.state);
-  // A failure that came from the device: its result text (the protocol object keeps the
-  // result of the last answer).
-  const int32_t deviceResult = so.fp.lastDeviceError();
+  // A failure that came from the device: its result text (the result of the call's last
+  // exchange, or the failure the result mapping recorded after it).
+  const int32_t deviceResult = exchanged ? so.LastDeviceResult() : 0;
   const int32_t result = line.method->hasResult ? record.rc : (record.resultChanged ? record.resultCode : 0);
   if (result != 0 && deviceResult != 0) {
     char text[kResultTextSize];
     DescribeResult(deviceResult, text, sizeof text);
     record.deviceText = text;
   }
-  record.args = &args;
   output_.Call(record);
-  if (line.method->name == "OpenService" && record.rc != 0 && openFailure_ && !args.empty() && args.size() > 1) {
-    openFailure_(args[1].str);
-  }
+  if (opening && record.rc != 0 && openFailure_ && args.size() > 1) openFailure_(args[1].str);
   return result;
 }
 

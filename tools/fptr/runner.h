@@ -30,7 +30,8 @@ class Host {
   TerminalProgressUi& progress() { return progress_; }
   HostSink& sink() { return sink_; }
   Output& output() { return output_; }
-  // The service object (created on first use), for tools that call it directly.
+  // The service object (created on first use), for tools that call it directly (through its
+  // methods; the control object's rules of Run are then theirs to keep).
   COPOSFiscalPrinter& serviceObject() { return ServiceObject(); }
 
   // Runs one parsed line (source: the line as written, for readable output). Returns the
@@ -46,6 +47,7 @@ class Host {
  private:
   COPOSFiscalPrinter& ServiceObject();
   int32_t Call(const ScriptLine& line, const std::string& source);
+  void Refuse(const ScriptLine& line, int32_t code, CallRecord* record, std::vector<ArgValue>* args);
 
   Platform platform_;
   Output& output_;
@@ -53,6 +55,7 @@ class Host {
   HostPrompt prompt_;
   TerminalProgressUi progress_;
   COPOSFiscalPrinter* so_ = nullptr;
+  bool open_ = false;  // the last OpenService succeeded and no Close or .destroy followed
   std::function<void(const std::u16string&)> openFailure_;
 };
 
