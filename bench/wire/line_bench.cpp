@@ -133,6 +133,7 @@ void LineBench::Measure(const std::string& operation, const std::function<int()>
   row.wallMs = NowMs() - wall0;
   row.wakes = Wakes(relay_.ThreadId()) - wakes0;
   row.turnLatencyUs = turnLatencyUs_;
+  row.turnDelayUs = turnDelayUs_;
   row.cpuMs = ProcessCpuMs() - static_cast<double>(relay_.CpuNs()) / 1e6 - cpu0;
   const LineCounts after = relay_.Counts();
   row.operation = operation;
@@ -188,7 +189,10 @@ std::vector<Row> RunOnLine(const Settings& s, uint32_t baud, const std::string& 
       Platform base = platform.platform();
       RecordingControlObject sink;
       COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
-      LineBench bench(s, baud, relay, TurnLatencyUs(folder + "/host.tty", baud, 200));
+      // The line's own latency is measured before the relay adds its delay.
+      const double latencyUs = TurnLatencyUs(folder + "/host.tty", baud, 200);
+      relay.SetTurnDelayUs(line.turnDelayUs);
+      LineBench bench(s, baud, relay, latencyUs, static_cast<double>(line.turnDelayUs));
       int32_t rc = 0;
       so->OpenService(u"FiscalPrinter", u"BENCH", &sink, &rc);
       body(*so, bench);

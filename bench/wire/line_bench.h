@@ -23,6 +23,7 @@ struct Settings {
   uint32_t processingMs = 5;
   std::vector<uint32_t> bauds = {9600, 115200};
   std::string trace;  // the relay's transfer log, one file per baud rate
+  std::vector<uint32_t> turnDelaysMs = {1, 16};  // the line rows again with each delay per turnaround
   bool lineRows = true;      // the claim, the receipt, the X report and GetData
   bool transferRows = true;  // the downloads and the synchronisation (minutes at a time)
 };
@@ -32,6 +33,7 @@ struct Row {
   uint32_t baud = 0;
   double wallMs = 0, limitMs = 0, cpuMs = 0;
   double turnLatencyUs = 0;  // the line's own latency per turnaround, measured without the driver
+  double turnDelayUs = 0;    // the adapter's latency the relay adds to each turnaround
   uint64_t wakes = 0;        // the driver's voluntary context switches
   LineCounts bytes;
   int failures = 0;
@@ -70,8 +72,8 @@ class Simulator {
 
 class LineBench {
  public:
-  LineBench(const Settings& s, uint32_t baud, LineRelay& relay, double turnLatencyUs)
-      : s_(s), baud_(baud), relay_(relay), turnLatencyUs_(turnLatencyUs) {}
+  LineBench(const Settings& s, uint32_t baud, LineRelay& relay, double turnLatencyUs, double turnDelayUs = 0)
+      : s_(s), baud_(baud), relay_(relay), turnLatencyUs_(turnLatencyUs), turnDelayUs_(turnDelayUs) {}
 
   // Runs body and records one row; body returns the number of calls that failed.
   void Measure(const std::string& operation, const std::function<int()>& body);
@@ -83,6 +85,7 @@ class LineBench {
   uint32_t baud_;
   LineRelay& relay_;
   double turnLatencyUs_;
+  double turnDelayUs_;
 };
 
 // The device key BENCH of the machine file: its port and baud rate, then each line of
@@ -102,6 +105,7 @@ struct LineSetup {
   std::string name;  // of its --trace file; empty for the plain operations' line
   std::vector<std::string> simArgs;
   std::vector<std::string> values;
+  uint64_t turnDelayUs = 0;  // the relay's delay per turnaround (an adapter's latency)
 };
 
 // Runs with the service object opened (not claimed) as BENCH.

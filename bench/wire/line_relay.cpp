@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 namespace fptr::bench {
 
@@ -138,12 +140,35 @@ void LineRelay::Trace(char direction, const uint8_t* bytes, size_t n) {
   std::fputc('\n', trace_);
 }
 
+namespace {
+
+uint64_t MonotonicUs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
 void LineRelay::Run() {
   threadId_ = static_cast<pid_t>(gettid());
   uint8_t buffer[4096];
   pollfd fds[3] = {{master_, POLLIN, 0}, {device_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+  // With a turn delay, the device's bytes go through a delay line: each block is handed to
+  // the host that long after it came, so every reply ends that much later.
+  struct Held {
+    uint64_t dueUs;
+    std::vector<uint8_t> bytes;
+  };
+  std::deque<Held> held;
   for (;;) {
-    if (poll(fds, 3, -1) < 0) {
+    timespec wait{};
+    if (!held.empty()) {
+      const uint64_t now = MonotonicUs();
+      const uint64_t us = held.front().dueUs > now ? held.front().dueUs - now : 0;
+      wait = {static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    }
+    if (ppoll(fds, 3, held.empty() ? nullptr : &wait, nullptr) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -163,9 +188,18 @@ void LineRelay::Run() {
         fromDevice_ += static_cast<uint64_t>(n);
         if (hostSpokeLast_) ++turns_;
         hostSpokeLast_ = false;
-        Trace('<', buffer, static_cast<size_t>(n));
-        if (!WriteAll(master_, buffer, static_cast<size_t>(n))) return;
+        if (const uint64_t delay = turnDelayUs_.load()) {
+          held.push_back({MonotonicUs() + delay, std::vector<uint8_t>(buffer, buffer + n)});
+        } else {
+          Trace('<', buffer, static_cast<size_t>(n));
+          if (!WriteAll(master_, buffer, static_cast<size_t>(n))) return;
+        }
       }
+    }
+    while (!held.empty() && held.front().dueUs <= MonotonicUs()) {
+      Trace('<', held.front().bytes.data(), held.front().bytes.size());
+      if (!WriteAll(master_, held.front().bytes.data(), held.front().bytes.size())) return;
+      held.pop_front();
     }
     if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLNVAL)) return;
   }

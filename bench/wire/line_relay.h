@@ -33,6 +33,11 @@ class LineRelay {
              const std::string& traceFile = std::string());
   void Stop();
 
+  // Hands every byte of the device to the host delayUs after it came, as a USB-serial adapter
+  // holds what it receives for its latency timer: each reply ends that much later, a fixed
+  // cost per turnaround.
+  void SetTurnDelayUs(uint64_t delayUs) { turnDelayUs_ = delayUs; }
+
   LineCounts Counts() const;
   // CPU time of the relay's own thread, in nanoseconds (the benchmark leaves it out of the
   // driver's CPU time).
@@ -50,6 +55,7 @@ class LineRelay {
   std::thread thread_;
   std::atomic<uint64_t> toDevice_{0}, fromDevice_{0}, frames_{0}, turns_{0};
   std::atomic<pid_t> threadId_{0};
+  std::atomic<uint64_t> turnDelayUs_{0};
   bool hostSpokeLast_ = false;
   FILE* trace_ = nullptr;
   // Frame parser of the host's direction: bytes left of the current request frame.

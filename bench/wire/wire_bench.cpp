@@ -30,13 +30,18 @@
 namespace fptr::bench {
 namespace {
 
-std::vector<Row> RunLine(const Settings& s, uint32_t baud, std::string* error) {
+// The plain operations; with turnDelayUs the relay holds every reply of the device that long,
+// as a USB-serial adapter does for its latency timer.
+std::vector<Row> RunLine(const Settings& s, uint32_t baud, uint64_t turnDelayUs, std::string* error) {
   const std::string folder = MakeFolder("fptr-wire");
   if (folder.empty()) {
     *error = "mkdtemp failed";
     return {};
   }
-  std::vector<Row> rows = RunOnLine(s, baud, folder, LineSetup{}, [&](COPOSFiscalPrinter& so, LineBench& bench) {
+  LineSetup setup;
+  setup.turnDelayUs = turnDelayUs;
+  if (turnDelayUs != 0) setup.name = "delay" + std::to_string(turnDelayUs / 1000) + "ms";
+  std::vector<Row> rows = RunOnLine(s, baud, folder, setup, [&](COPOSFiscalPrinter& so, LineBench& bench) {
     int32_t rc = 0;
     bench.Measure("claim and enable", [&] {
       int failures = 0;
@@ -161,7 +166,13 @@ int Main(int argc, char** argv) {
     if (a == "--sim") s.sim = value("--sim");
     else if (a == "--json") s.json = value("--json");
     else if (a == "--trace") s.trace = value("--trace");
-    else if (a == "--processing-ms") s.processingMs = static_cast<uint32_t>(std::stoul(value("--processing-ms")));
+    else if (a == "--turn-delays") {
+      s.turnDelaysMs.clear();
+      std::stringstream list(value("--turn-delays"));
+      for (std::string d; std::getline(list, d, ',');) {
+        if (const auto ms = static_cast<uint32_t>(std::stoul(d))) s.turnDelaysMs.push_back(ms);
+      }
+    } else if (a == "--processing-ms") s.processingMs = static_cast<uint32_t>(std::stoul(value("--processing-ms")));
     else if (a == "--baud") {
       s.bauds.clear();
       std::stringstream list(value("--baud"));
@@ -173,7 +184,7 @@ int Main(int argc, char** argv) {
     } else {
       std::cerr << "usage: bench_wire [--sim FPTR_SIM] [--json FILE] [--processing-ms MS] [--baud 9600,115200]"
                    " [--trace FILE]\n"
-                   "                  [--no-transfers | --transfers-only]\n";
+                   "                  [--turn-delays 1,16] [--no-transfers | --transfers-only]\n";
       return a == "--help" ? 0 : 2;
     }
   }
@@ -183,14 +194,18 @@ int Main(int argc, char** argv) {
   }
 
   std::vector<Row> rows;
-  for (uint32_t baud : s.lineRows ? s.bauds : std::vector<uint32_t>{}) {
-    std::string error;
-    std::vector<Row> line = RunLine(s, baud, &error);
-    if (line.empty()) {
-      std::cerr << "bench_wire: " << baud << " baud: " << error << "\n";
-      return 1;
+  std::vector<uint32_t> delaysMs = {0};
+  delaysMs.insert(delaysMs.end(), s.turnDelaysMs.begin(), s.turnDelaysMs.end());
+  for (uint32_t delayMs : s.lineRows ? delaysMs : std::vector<uint32_t>{}) {
+    for (uint32_t baud : s.bauds) {
+      std::string error;
+      std::vector<Row> line = RunLine(s, baud, uint64_t{delayMs} * 1000, &error);
+      if (line.empty()) {
+        std::cerr << "bench_wire: " << baud << " baud, " << delayMs << " ms per turnaround: " << error << "\n";
+        return 1;
+      }
+      rows.insert(rows.end(), line.begin(), line.end());
     }
-    rows.insert(rows.end(), line.begin(), line.end());
   }
   std::string error;
   if (s.transferRows) {
@@ -212,18 +227,21 @@ int Main(int argc, char** argv) {
       break;
     }
   }
-  std::cout << "\n+turns: the limit plus the turnarounds x that latency\n\n";
-  std::cout << Pad("operation", 24, false) << Pad("baud", 7) << Pad("to dev", 7) << Pad("from dev", 9) << Pad("frames", 7)
+  std::cout << "\ndelay: what the relay adds to each turnaround, as a USB-serial adapter's latency timer does\n"
+               "+turns: the limit plus the turnarounds x (that latency + the delay)\n\n";
+  std::cout << Pad("operation", 24, false) << Pad("baud", 7) << Pad("delay", 6) << Pad("to dev", 7) << Pad("from dev", 9) << Pad("frames", 7)
             << Pad("turns", 6) << Pad("wall ms", 10) << Pad("limit ms", 10) << Pad("ratio", 6) << Pad("+turns", 10)
             << Pad("ratio", 6) << Pad("CPU ms", 8) << Pad("CPU/wall", 9) << Pad("wakes", 8) << Pad("failed", 7) << "\n";
   nlohmann::json out;
   out["processingMs"] = s.processingMs;
   for (const Row& r : rows) {
     const double ratio = r.limitMs > 0 ? r.wallMs / r.limitMs : 0;
-    const double withTurnsMs = r.limitMs + static_cast<double>(r.bytes.turns) * r.turnLatencyUs / 1000.0;
+    const double withTurnsMs =
+        r.limitMs + static_cast<double>(r.bytes.turns) * (r.turnLatencyUs + r.turnDelayUs) / 1000.0;
     const double ratioWithTurns = withTurnsMs > 0 ? r.wallMs / withTurnsMs : 0;
     const double cpuShare = r.wallMs > 0 ? r.cpuMs / r.wallMs : 0;
-    std::cout << Pad(r.operation, 24, false) << Pad(std::to_string(r.baud), 7) << Pad(std::to_string(r.bytes.toDevice), 7)
+    std::cout << Pad(r.operation, 24, false) << Pad(std::to_string(r.baud), 7)
+              << Pad(Fixed(r.turnDelayUs / 1000.0, 0), 6) << Pad(std::to_string(r.bytes.toDevice), 7)
               << Pad(std::to_string(r.bytes.fromDevice), 9) << Pad(std::to_string(r.bytes.frames), 7)
               << Pad(std::to_string(r.bytes.turns), 6) << Pad(Fixed(r.wallMs, 1), 10) << Pad(Fixed(r.limitMs, 1), 10)
               << Pad(Fixed(ratio, 3), 6) << Pad(Fixed(withTurnsMs, 1), 10) << Pad(Fixed(ratioWithTurns, 3), 6)
@@ -232,7 +250,8 @@ int Main(int argc, char** argv) {
     out["line"].push_back({{"operation", r.operation}, {"baud", r.baud}, {"bytesToDevice", r.bytes.toDevice},
                            {"bytesFromDevice", r.bytes.fromDevice}, {"frames", r.bytes.frames}, {"turns", r.bytes.turns},
                            {"wallMs", r.wallMs}, {"limitMs", r.limitMs}, {"ratio", ratio},
-                           {"turnLatencyUs", r.turnLatencyUs}, {"limitWithTurnsMs", withTurnsMs},
+                           {"turnLatencyUs", r.turnLatencyUs}, {"turnDelayUs", r.turnDelayUs},
+                           {"limitWithTurnsMs", withTurnsMs},
                            {"ratioWithTurns", ratioWithTurns}, {"cpuMs", r.cpuMs}, {"cpuPerWall", cpuShare},
                            {"wakes", r.wakes}, {"failedCalls", r.failures}});
   }

@@ -3,6 +3,8 @@
 #include "platform/posix/posix_serial_port.h"
 
 #include <gtest/gtest.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <time.h>
 
 #include <filesystem>
@@ -144,6 +146,76 @@ TEST_F(PtyPortTest, ClosedPortWaitsWithoutSpinning) {
   EXPECT_EQ(port.QueuedBytes(), -1);
   EXPECT_FALSE(port.Write(reinterpret_cast<const uint8_t*>("x"), 1));
 }
+
+// A tty driver's serial_struct calls, standing in for ioctl: the flags it holds, whether it
+// answers each call, and every call made.
+struct FakeSerialDriver {
+  int flags = ASYNC_SKIP_TEST;  // a bit the port must keep as it is
+  int getError = 0;             // errno of TIOCGSERIAL, 0 = answered
+  int setError = 0;             // errno of TIOCSSERIAL
+  std::vector<std::string> calls;
+
+  PosixSerialPort::SerialInfoIoctl Ioctl() {
+    return [this](int, unsigned long request, serial_struct* info) {
+      const bool get = request == TIOCGSERIAL;
+      calls.push_back(get ? "get" : (info->flags & ASYNC_LOW_LATENCY) ? "set low" : "set normal");
+      const int error = get ? getError : setError;
+      if (error != 0) {
+        errno = error;
+        return -1;
+      }
+      if (get) {
+        *info = serial_struct{};
+        info->flags = flags;
+      } else {
+        flags = info->flags;
+      }
+      return 0;
+    };
+  }
+};
+
+struct LatencyCase {
+  const char* driver;
+  bool alreadyLow;
+  int getError, setError;
+  std::vector<std::string> openCalls, closeCalls;
+  bool lowWhileOpen, lowAfterClose;
+};
+
+class LowLatencyTest : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P(LowLatencyTest, OpenAsksForLowLatencyAndCloseRestoresTheFlag) {
+  const LatencyCase& c = GetParam();
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  FakeSerialDriver driver;
+  if (c.alreadyLow) driver.flags |= ASYNC_LOW_LATENCY;
+  driver.getError = c.getError;
+  driver.setError = c.setError;
+  PosixSerialPort port(driver.Ioctl());
+  SerialPort::OpenError error = SerialPort::OpenError::kNone;
+  ASSERT_TRUE(port.Open(pty.slavePath(), 115200, &error)) << "a refusing driver does not fail the open";
+  EXPECT_EQ(error, SerialPort::OpenError::kNone);
+  EXPECT_EQ(driver.calls, c.openCalls);
+  EXPECT_EQ((driver.flags & ASYNC_LOW_LATENCY) != 0, c.lowWhileOpen);
+  const uint8_t byte = 0x55;
+  EXPECT_TRUE(port.Write(&byte, 1));
+  driver.calls.clear();
+  port.Close();
+  EXPECT_EQ(driver.calls, c.closeCalls);
+  EXPECT_EQ((driver.flags & ASYNC_LOW_LATENCY) != 0, c.lowAfterClose);
+  EXPECT_NE(driver.flags & ASYNC_SKIP_TEST, 0) << "the driver's other flags are kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, LowLatencyTest,
+    ::testing::Values(
+        LatencyCase{"Accepts", false, 0, 0, {"get", "set low"}, {"get", "set normal"}, true, false},
+        LatencyCase{"AlreadyLow", true, 0, 0, {"get"}, {}, true, true},
+        LatencyCase{"NoSerialInfo", false, ENOTTY, 0, {"get"}, {}, false, false},
+        LatencyCase{"RefusesTheFlag", false, 0, EINVAL, {"get", "set low"}, {}, false, false}),
+    [](const ::testing::TestParamInfo<LatencyCase>& info) { return std::string(info.param.driver); });
 
 TEST(PosixPlatformTest, ComPortsMapToTtyS) {
   Platform& p = DefaultPlatform();

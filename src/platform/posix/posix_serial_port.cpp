@@ -1,6 +1,7 @@
 #include "platform/posix/posix_serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix/monotonic_wait.h"
 
@@ -42,7 +44,33 @@ bool SpeedOf(uint32_t baudRate, speed_t* speed) {
 
 }  // namespace
 
+PosixSerialPort::PosixSerialPort()
+    : serialInfo_([](int fd, unsigned long request, serial_struct* info) { return ::ioctl(fd, request, info); }) {}
+
+PosixSerialPort::PosixSerialPort(SerialInfoIoctl serialInfo) : serialInfo_(std::move(serialInfo)) {}
+
 PosixSerialPort::~PosixSerialPort() { Close(); }
+
+// A reply waits in a USB-serial adapter for its latency timer (16 ms by default) unless the
+// port is in low-latency mode, and every command waits for two or three replies. Drivers
+// without the serial_struct calls (a pseudo-terminal) or that refuse the flag keep their
+// setting; that is not an error of the port.
+void PosixSerialPort::RequestLowLatency() {
+  lowLatencySet_ = false;
+  serial_struct info{};
+  if (serialInfo_(fd_, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY) != 0) return;
+  info.flags |= ASYNC_LOW_LATENCY;
+  lowLatencySet_ = serialInfo_(fd_, TIOCSSERIAL, &info) == 0;
+}
+
+void PosixSerialPort::RestoreLatency() {
+  if (!lowLatencySet_) return;
+  lowLatencySet_ = false;
+  serial_struct info{};
+  if (serialInfo_(fd_, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY) == 0) return;
+  info.flags &= ~ASYNC_LOW_LATENCY;
+  serialInfo_(fd_, TIOCSSERIAL, &info);
+}
 
 bool PosixSerialPort::Open(const std::string& path, uint32_t baudRate, OpenError* error) {
   OpenError ignored = OpenError::kNone;
@@ -92,11 +120,13 @@ bool PosixSerialPort::Open(const std::string& path, uint32_t baudRate, OpenError
   modemLines_ = ioctl(fd, TIOCMBIC, &lines) == 0 || (errno != ENOTTY && errno != EINVAL);
   fd_ = fd;
   baudRate_ = baudRate;
+  RequestLowLatency();
   return true;
 }
 
 void PosixSerialPort::Close() {
   if (fd_ < 0) return;
+  RestoreLatency();
   ioctl(fd_, TIOCNXCL);  // the terminal may outlive this open (another holder of the device)
   ::close(fd_);
   fd_ = -1;

@@ -1,17 +1,28 @@
 #pragma once
 // SerialPort on a POSIX terminal device: termios raw 8N1 without flow control, an exclusive
 // open, RTS raised (TIOCMBIS) only while writing, FIONREAD for the queued count, reads that
-// never block, and waits that block in poll.
+// never block, and waits that block in poll. On open the tty driver is asked for low latency
+// (ASYNC_LOW_LATENCY), so that a USB-serial adapter hands over each reply at once instead of
+// holding it for its latency timer; a driver that refuses is left as it is, and the flag is
+// put back as it was when the port closes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/serial_port.h"
+
+struct serial_struct;  // <linux/serial.h>
 
 namespace fptr {
 
 class PosixSerialPort final : public SerialPort {
  public:
-  PosixSerialPort() = default;
+  // The TIOCGSERIAL / TIOCSSERIAL calls of the low-latency request: ioctl(2) unless a test
+  // stands in for it. Returns 0 or -1 with errno set, as ioctl does.
+  using SerialInfoIoctl = std::function<int(int fd, unsigned long request, serial_struct* info)>;
+
+  PosixSerialPort();
+  explicit PosixSerialPort(SerialInfoIoctl serialInfo);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -40,10 +51,14 @@ class PosixSerialPort final : public SerialPort {
   bool WaitWritable(uint64_t deadlineMs);
   bool WaitSent(uint64_t deadlineMs);
   void SetRts(bool raised);
+  void RequestLowLatency();
+  void RestoreLatency();
 
   int fd_ = -1;
   uint32_t baudRate_ = 0;
   bool modemLines_ = true;  // false once the port refused to set RTS (a pseudo-terminal)
+  SerialInfoIoctl serialInfo_;
+  bool lowLatencySet_ = false;  // this open set ASYNC_LOW_LATENCY, so Close clears it again
 };
 
 }  // namespace fptr
