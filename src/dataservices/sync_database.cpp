@@ -62,12 +62,15 @@ int32_t COPOSFiscalPrinter::SyncDatabase(std::u16string* pString, int32_t* pData
   request.request = *pString;
   const char16_t* fileValue = request.clients ? u"SyncClientDB" : u"SyncItemDB";
   request.count = ReadRegistryDword(request.clients ? u"SyncClientCount" : u"SyncItemCount", 0);
-  if (*pData == kReadAllItems && DeviceItemCount >= 0) request.count = DeviceItemCount;
   if (!ReadRegistryString(fileValue, kPathBufferBytes, &request.registryPath)) {
     *pString = u"OPOS Registry value " + std::u16string(fileValue) + u" not set.";
     ReportError(pRC, OPOS_E_FAILURE);
     return kResultFileError;
   }
+  // A read of all items (or the item list) takes the device's item count as it is now, not
+  // as it was at the claim: items programmed since then are read too. Without the device's
+  // count the configured one stands.
+  if (*pData == kReadAllItems && RefreshSyncState() && DeviceItemCount >= 0) request.count = DeviceItemCount;
   request.workingPath = !pString->empty() && (*pString)[0] == u'+' && request.mode != 3
                             ? pString->substr(1, kMaxWorkingPath)
                             : request.registryPath;

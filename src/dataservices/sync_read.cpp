@@ -132,7 +132,7 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
     // Neither result stops the list: a failure shows at the first printed item.
     int32_t rc = 0;
     so.ResetPrinter(&rc);
-    so.fp.OpenNonFiscalReceipt(so.ReceiptOperatorNumber(), so.ReceiptOperatorPassword(), true);
+    so.fp.OpenNonFiscalReceipt(so.ReceiptOperatorNumber(), so.ReceiptOperatorPassword(), /*withZero=*/false);
   } else if (single) {
     std::string before;
     if (!SplitAroundLine(path, request.record, &before, &after) || !file.Begin(path) || !file.Write(before))

@@ -3,6 +3,7 @@
 // item list, AddOrUpdateClient, and the change counter kept in step with the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -195,12 +196,33 @@ INSTANTIATE_TEST_SUITE_P(
                                   u"Cannot open file: /no/such/file"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SyncTest, ReadingNoRecordsTouchesNeitherDeviceNorFile) {
-  so->DeviceItemCount = 0;
+TEST_F(SyncTest, ReadingNoRecordsReadsNoItemAndLeavesTheFile) {
   WriteLines(itemsPath, {"kept"});
   EXPECT_EQ(Call(261).rc, OPOS_SUCCESS);
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(SentCodes(), "a") << "only the device's item count is asked";
   EXPECT_EQ(Slurp(itemsPath), "kept\n");
+}
+
+// The count of a whole item read is the device's count at the time of the read: items
+// programmed after the claim are read too; without the device's count the configured one
+// stands.
+TEST_F(SyncTest, AWholeItemReadTakesTheDevicesCurrentCount) {
+  DeviceItems({{1, {"A", 100}}, {2, {"B", 200}}, {3, {"C", 300}}, {4, {"D", 400}}, {5, {"E", 500}}});
+  RefreshCounters();
+  const std::string more = folder.File("more.txt");
+  WriteLines(more, {"00006\tF\t6.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t", "00007\tG\t7.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t",
+                    "00008\tH\t8.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t"});
+  ASSERT_EQ(Call(262, Wide("+" + more)).rc, OPOS_SUCCESS);
+  ASSERT_EQ(Call(261).rc, OPOS_SUCCESS);
+  const std::vector<std::string> lines = FileLines(itemsPath);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(Fields(lines[7])[1], "H");
+  EXPECT_EQ(StoredSyncItemID(), model->State().itemChangeCounter);
+
+  // The user key holds no counter the device can be compared with: the configured count.
+  vp.config.SetString(ConfigHive::kCurrentUser, UserSyncKey(u"DEV1"), u"SyncItemID", u"x");
+  ASSERT_EQ(Call(261).rc, OPOS_SUCCESS);
+  EXPECT_EQ(FileLines(itemsPath).size(), itemCount);
 }
 
 TEST_F(SyncTest, StopDuringAReadKeepsTheRecordsReadSoFar) {
@@ -340,6 +362,13 @@ TEST_F(SyncTest, TheItemListPrintsEachPricedItemWithItsPriceAtTheRight) {
   Result r = Call(269);
   ASSERT_EQ(r.rc, OPOS_SUCCESS) << Narrow(r.text);
   EXPECT_EQ(r.data, 261);
+  size_t openings = 0;
+  for (const testing::SentFrame& f : Sent()) {
+    if (f.command != 0x2E) continue;
+    ++openings;
+    EXPECT_EQ(std::count(f.data.begin(), f.data.end(), ';'), 1) << "operator and password only, no \";0\": " << f.data;
+  }
+  EXPECT_EQ(openings, 1u);
   const std::string paper = PrintedText();
   const int32_t width = Number(PIDXFptr_MessageLength);
   const std::string price = "12,50";
