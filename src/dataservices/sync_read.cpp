@@ -63,14 +63,16 @@ std::string ItemListText(int32_t r, int32_t count, const ItemRecord& item, const
 bool SplitAroundLine(const std::string& path, int32_t n, std::string* before, std::string* after) {
   before->clear();
   after->clear();
+  // No file yet, or an empty one: the record becomes line n of a new one.
+  std::string content;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return true;  // no file yet: the record becomes line n of a new one
-  const std::streamoff size = in.tellg();
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
   if (size > kLargestPcFile) return false;
-  if (size <= 0) return true;
-  std::string content(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(content.data(), size)) return false;
+  if (size > 0) {
+    content.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(content.data(), size)) return false;
+  }
   size_t start = 0;
   int32_t line = 1;
   while (line < n && start < content.size()) {

@@ -144,6 +144,38 @@ TEST_F(SyncTest, OneRecordBecomesItsLineOfTheFile) {
   EXPECT_EQ(so->itemIndex.Name(6), "Tea");
 }
 
+// Into a file that does not exist or is empty, the record still becomes line n: n - 1 empty
+// lines go before it.
+struct EmptyFileCase {
+  const char* label;
+  bool clients;
+  bool fileExists;
+};
+
+class SyncSingleIntoEmptyTest : public SyncTest, public ::testing::WithParamInterface<EmptyFileCase> {};
+
+TEST_P(SyncSingleIntoEmptyTest, TheRecordBecomesItsLine) {
+  const EmptyFileCase& c = GetParam();
+  DeviceItems({{4, {"Tea", 300}}});
+  DeviceClients({{4, "ACME"}});
+  const std::string& path = c.clients ? clientsPath : itemsPath;
+  if (c.fileExists) WriteLines(path, {});
+  ASSERT_EQ(Call(c.clients ? 264 : 260, u"#4").rc, OPOS_SUCCESS);
+  const std::vector<std::string> lines = FileLines(path);
+  ASSERT_EQ(lines.size(), 4u) << Slurp(path);
+  EXPECT_EQ(lines[0] + lines[1] + lines[2], "");
+  EXPECT_EQ(Fields(lines[3])[1].substr(0, c.clients ? 4 : 3), c.clients ? "ACME" : "Tea");
+  if (!c.clients) EXPECT_EQ(so->itemIndex.Name(3), "Tea");
+  else EXPECT_EQ(so->clientIndex.Entry(3), "ACME");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncSingleIntoEmptyTest,
+                         ::testing::Values(EmptyFileCase{"items_missing", false, false},
+                                           EmptyFileCase{"items_empty", false, true},
+                                           EmptyFileCase{"clients_missing", true, false},
+                                           EmptyFileCase{"clients_empty", true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(SyncTest, AFailedSingleReadLeavesTheFileAsItWas) {
   WriteLines(itemsPath, {"1", "2", "3", "4", "5", "6", "7", "8"});
   model->Faults([](sim::FaultPlan& f) { f.silentFrames = 10; });
