@@ -13,6 +13,8 @@ constexpr size_t kMaxLogo = 1 << 20;
 constexpr uint64_t kUsPerMs = 1000;
 constexpr uint64_t kWaitReplyUs = 10 * kUsPerMs;
 constexpr uint64_t kBitsPerByte = 10;
+// The command that closes a fiscal receipt.
+constexpr uint8_t kCloseFiscalCommand = 0x38;
 
 uint8_t OtherSequence(uint8_t sequence) { return static_cast<uint8_t>(sequence >= 0xFE ? 0x20 : sequence + 1); }
 
@@ -305,6 +307,11 @@ void DeviceModel::FrameComplete(uint64_t now, TimedSink& sink) {
   // printed, and stays busy for that too.
   const uint64_t at = now + Us(options_.processingMs);
   busyUntilUs_ = at + Us(reply.busyMs) + printed * Us(options_.lineMs);
+  if (command == kCloseFiscalCommand && reply.result == 0 && faults_.lostCloseAnswers > 0) {
+    // The receipt is closed and printed; only its answer is lost on the way.
+    --faults_.lostCloseAnswers;
+    return;
+  }
   if (reply.kind == Reply::Kind::kShort) {
     EmitAnswer(ShortAnswer(sequence, reply.result), at, sink);
   } else {

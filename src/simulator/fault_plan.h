@@ -21,6 +21,7 @@ struct FaultPlan {
   uint32_t refuseEnquiries = 0;    // answer the next n readiness enquiries 0x08
   uint32_t badStreamFrame = 0;     // frame n (from 1) of the next streamed transfer has a wrong checksum
   uint64_t cutTransferAt = 0;      // the next streamed transfer or memory image falls silent after n bytes
+  uint32_t lostCloseAnswers = 0;   // the next n fiscal receipts close (0x38) but the answer never goes out
 };
 
 }  // namespace fptr::sim

@@ -329,6 +329,7 @@ bool LineServer::ApplyControl(DeviceModel& model, const std::string& line, std::
   else if (command == "refuse-enquiries") model.Faults([v](FaultPlan& f) { f.refuseEnquiries = v; });
   else if (command == "bad-stream-frame") model.Faults([v](FaultPlan& f) { f.badStreamFrame = v; });
   else if (command == "cut-transfer") model.Faults([v](FaultPlan& f) { f.cutTransferAt = v; });
+  else if (command == "lose-close-answer") model.Faults([v](FaultPlan& f) { f.lostCloseAnswers = v; });
   else {
     if (error) *error = "unknown control command: " + line;
     return false;

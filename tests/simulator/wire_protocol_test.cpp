@@ -341,5 +341,17 @@ TEST(Timing, EachPrintedLineKeepsTheDeviceBusy) {
   EXPECT_EQ(poll[0] & 0x01, 0x00) << "the last line is printed";
 }
 
+TEST(Faults, LostCloseAnswerStillClosesTheReceipt) {
+  ModelHarness h;
+  h.model.Faults([](FaultPlan& f) { f.lostCloseAnswers = 1; });
+  ASSERT_EQ(h.Result(0x30, kOpenSale), 0);
+  ASSERT_EQ(h.Result(0x31, std::string(36, 'x') + ";1;0000010.00*000001.000"), 0);
+  ASSERT_EQ(h.Result(0x35, "0;0;\";0"), 0);
+  EXPECT_EQ(h.Frame(0x38), Bytes{});  // closed, but no answer
+  EXPECT_EQ(h.model.State().document.kind, DocumentKind::kNone);
+  EXPECT_EQ(h.Data(0x71), "1;1;");  // the receipt counts as closed
+  EXPECT_EQ(h.model.faults().lostCloseAnswers, 0u);
+}
+
 }  // namespace
 }  // namespace fptr::sim::testing

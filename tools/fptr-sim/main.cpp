@@ -27,7 +27,8 @@ struct Settings {
   std::string control;
   std::string country;
   bool paperOut = false, coverOpen = false, nearEnd = false, silent = false;
-  uint32_t nak = 0, cannot = 0, silentFrames = 0, wrongSequence = 0, badChecksum = 0, badCrc = 0, garbage = 0;
+  uint32_t nak = 0, cannot = 0, silentFrames = 0, wrongSequence = 0, badChecksum = 0, badCrc = 0, garbage = 0,
+           lostCloseAnswers = 0;
   uint32_t busyMs = 0;
   uint32_t codePage = 1251;
 };
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   app.add_option("--bad-checksum", s.badChecksum, "Give the first N answers a wrong checksum");
   app.add_option("--bad-crc", s.badCrc, "Give the first N memory-image blocks a wrong CRC");
   app.add_option("--garbage", s.garbage, "Send garbage bytes before the first N answers");
+  app.add_option("--lose-close-answer", s.lostCloseAnswers,
+                 "Close the first N fiscal receipts but never send the closing command's answer");
   app.add_option("--busy-ms", s.busyMs, "Be busy for this long after starting");
   CLI11_PARSE(app, argc, argv);
 
@@ -184,6 +187,7 @@ int main(int argc, char** argv) {
     f.badChecksum = s.badChecksum;
     f.badBlockCrc = s.badCrc;
     f.garbageAnswers = s.garbage;
+    f.lostCloseAnswers = s.lostCloseAnswers;
     if (s.busyMs) f.busyUntilMs = fptr::sim::LineServer::NowMs() + s.busyMs;
   });
 
