@@ -10,7 +10,7 @@ if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 1
 fi
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DFPTR_FUZZ=ON -DFPTR_SANITIZE=address,undefined >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DFPTR_FUZZ=ON -DFPTR_WERROR=ON -DFPTR_SANITIZE=address,undefined >/dev/null
 targets=()
 for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"

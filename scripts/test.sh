@@ -24,7 +24,7 @@ without_passes() {
 run_suite() {   # dir, sanitizer, ctest label regex
   local dir=$1 san=$2 labels=$3
   mkdir -p "$dir"
-  quietly "$dir/configure.log" cmake -S . -B "$dir" -DFPTR_SANITIZE="$san"
+  quietly "$dir/configure.log" cmake -S . -B "$dir" -DFPTR_WERROR=ON -DFPTR_SANITIZE="$san"
   quietly "$dir/build.log" cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${labels:+-L "$labels"} 2>&1 | without_passes)
 }
@@ -34,7 +34,8 @@ run_suite build "" ""
 [ "${1:-}" = "--quick" ] && exit 0
 echo "== Windows DLL under Wine (build-win32/)"
 mkdir -p build-win32
-quietly build-win32/configure.log cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake
+quietly build-win32/configure.log cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DFPTR_WERROR=ON
 quietly build-win32/build.log cmake --build build-win32 -j "$jobs"
 quietly build-win32/wine.log tests/com/wine_tests.sh build-win32 build
 tail -n 1 build-win32/wine.log

@@ -21,6 +21,9 @@ size_t BuildFrame(uint8_t seq, uint8_t cmd, const uint8_t* data, size_t n, uint8
 }
 
 std::vector<uint8_t> BuildFrame(uint8_t seq, uint8_t cmd, std::string_view data) {
+  // No string_view is that long; the check tells the optimiser so, and the size below cannot
+  // wrap in its view (GCC 12 at -O3 otherwise warns of a copy beyond any object's size).
+  if (data.size() > std::vector<uint8_t>().max_size() - kFrameOverhead) return {};
   std::vector<uint8_t> frame(data.size() + kFrameOverhead);
   BuildFrame(seq, cmd, reinterpret_cast<const uint8_t*>(data.data()), data.size(), frame.data());
   return frame;
