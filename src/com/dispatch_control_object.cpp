@@ -12,7 +12,8 @@ int32_t DispatchControlObject::GetIdOfName(const std::u16string& name, int32_t* 
   std::u16string copy = name;
   LPOLESTR names[1] = {reinterpret_cast<LPOLESTR>(copy.data())};
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  // Names are looked up, and methods called, in the system default locale (2048).
+  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id);
   if (SUCCEEDED(hr)) *dispId = id;
   return hr;
 }
@@ -50,7 +51,7 @@ int32_t DispatchControlObject::Invoke(int32_t dispId, ControlObjectArg* args, si
   VariantInit(&result);
   EXCEPINFO exception{};
   UINT argumentError = 0;
-  const HRESULT hr = dispatch->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result,
+  const HRESULT hr = dispatch->Invoke(dispId, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &params, &result,
                                       &exception, &argumentError);
   for (size_t i = 0; i < count; ++i) {
     const ControlObjectArg& arg = args[i];

@@ -41,7 +41,8 @@ STDMETHODIMP TestControlObject::GetTypeInfoCount(UINT* count) {
   return S_OK;
 }
 
-STDMETHODIMP TestControlObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+STDMETHODIMP TestControlObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+  namesLocale_ = locale;
   if (count != 1) return DISP_E_UNKNOWNNAME;
   for (DISPID i = 0; i < 4; ++i) {
     if (_wcsicmp(names[0], kMethods[i]) == 0) {
@@ -53,11 +54,13 @@ STDMETHODIMP TestControlObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT coun
   return DISP_E_UNKNOWNNAME;
 }
 
-STDMETHODIMP TestControlObject::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
+STDMETHODIMP TestControlObject::Invoke(DISPID id, REFIID, LCID locale, WORD, DISPPARAMS* params, VARIANT* result,
                                        EXCEPINFO*, UINT*) {
   if (id < kFirstId || id >= kFirstId + 4) return DISP_E_MEMBERNOTFOUND;
   Event e;
   e.method = kMethods[id - kFirstId];
+  e.invokeLocale = locale;
+  e.namesLocale = namesLocale_;
   // The arguments arrive last first.
   for (UINT i = params->cArgs; i-- > 0;) {
     VARIANTARG& v = params->rgvarg[i];

@@ -16,6 +16,8 @@ struct Event {
   std::wstring method;     // "SOStatusUpdate", "SOOutputComplete", "SOError", "SODirectIO"
   std::vector<LONG> numbers;  // the int32 arguments in order (by value or by reference)
   std::vector<VARTYPE> types; // the variant type of each argument as it arrived
+  LCID invokeLocale = 0;      // the locale Invoke was called with
+  LCID namesLocale = 0;       // the locale of the GetIDsOfNames call before it
 };
 
 class TestControlObject : public IDispatch {
@@ -28,8 +30,8 @@ class TestControlObject : public IDispatch {
   STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                       UINT*) override;
 
   // A copy of the events so far.
@@ -43,6 +45,7 @@ class TestControlObject : public IDispatch {
   CRITICAL_SECTION lock_;
   HANDLE changed_;
   std::vector<Event> events_;
+  std::atomic<LCID> namesLocale_{0};
 };
 
 }  // namespace client

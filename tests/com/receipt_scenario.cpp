@@ -113,6 +113,13 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
             },
             kEventWaitMs),
         "OutputComplete event with OutputID " + std::to_string(outputId));
+  {
+    // Events are called by name with the system's default locale.
+    bool systemLocale = !control->Events().empty();
+    for (const Event& e : control->Events())
+      systemLocale = systemLocale && e.invokeLocale == LOCALE_SYSTEM_DEFAULT && e.namesLocale == LOCALE_SYSTEM_DEFAULT;
+    Check(systemLocale, "GetIDsOfNames and Invoke of an event pass the locale 2048");
+  }
 
   // The paper runs out: the status monitor reports it, and the next asynchronous item fails.
   Check(Control(controlFifo, "paper-out 1\n"), "fptr-sim control: paper out");
