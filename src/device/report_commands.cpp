@@ -8,6 +8,8 @@
 #include "device/device_result.h"
 #include "device/field_encoding.h"
 #include "device/vorn_fp.h"
+#include "platform/file_open.h"
+#include "platform/file_status.h"
 
 namespace fptr {
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr size_t kReportByDatesLength = 13;
 constexpr size_t kMemoryKeyWidth = 6;
+constexpr size_t kLogoHeadBytes = 5;    // 0x02, "97M" and the slot digit before the file
+constexpr size_t kLogoHeaderBytes = 6;  // "BM" and the stated size, little-endian
 
 // The device reads two-digit years; a four-digit year of this century is the same date.
 uint32_t TwoDigitYear(uint32_t year) { return year >= 2000 ? year % 100 : year; }
@@ -62,24 +66,41 @@ int32_t BuildMemoryDump(char memoryLetter, std::string_view key, CommandData* ou
 
 int32_t BuildLogoMessage(const std::string& path, int32_t index, std::vector<uint8_t>* message) {
   if (path.empty() || index < 0 || index > 9) return kResultBadInput;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  uint64_t size = 0;
+  if (!RegularFileSize(path, &size)) return kResultBadInput;
+  if (size < kLogoHeaderBytes + 1 || size > kMaxLogoFileBytes) return kResultBadLogo;
+  std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) return kResultBadInput;
-  std::vector<uint8_t> bitmap;
-  uint8_t chunk[4096];
-  size_t n;
-  bool readError = false;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bitmap.insert(bitmap.end(), chunk, chunk + n);
-  if (std::ferror(file)) readError = true;
+  const size_t length = static_cast<size_t>(size);
+  std::vector<uint8_t> bytes(kLogoHeadBytes + length + 1);
+  uint8_t* bitmap = bytes.data() + kLogoHeadBytes;
+  // The header first: "BM" and the size it states, which must be the file's own.
+  int32_t result = kResultOk;
+  if (std::fread(bitmap, 1, kLogoHeaderBytes, file) != kLogoHeaderBytes) {
+    result = kResultBadInput;
+  } else {
+    const uint32_t stated = static_cast<uint32_t>(bitmap[2]) | (static_cast<uint32_t>(bitmap[3]) << 8) |
+                            (static_cast<uint32_t>(bitmap[4]) << 16) | (static_cast<uint32_t>(bitmap[5]) << 24);
+    if (bitmap[0] != 'B' || bitmap[1] != 'M' || stated != size) {
+      result = kResultBadLogo;
+    } else {
+      // One byte more than stated is asked for: a file that changed since its size was read
+      // shows as a short or a long read.
+      const size_t rest = length - kLogoHeaderBytes;
+      const size_t got = std::fread(bitmap + kLogoHeaderBytes, 1, rest + 1, file);
+      if (std::ferror(file)) {
+        result = kResultBadInput;
+      } else if (got != rest) {
+        result = kResultBadLogo;
+      }
+    }
+  }
   std::fclose(file);
-  if (readError) return kResultBadInput;
-  if (bitmap.size() < 7 || bitmap[0] != 'B' || bitmap[1] != 'M') return kResultBadLogo;
-  uint32_t stated = static_cast<uint32_t>(bitmap[2]) | (static_cast<uint32_t>(bitmap[3]) << 8) |
-                    (static_cast<uint32_t>(bitmap[4]) << 16) | (static_cast<uint32_t>(bitmap[5]) << 24);
-  if (stated != bitmap.size()) return kResultBadLogo;
-  message->assign(bitmap.size() + 5, 0);
-  const uint8_t head[5] = {0x02, '9', '7', 'M', static_cast<uint8_t>('0' + index)};
-  std::copy(head, head + 5, message->begin());
-  std::copy(bitmap.begin(), bitmap.end(), message->begin() + 5);
+  if (result != kResultOk) return result;
+  bytes.resize(kLogoHeadBytes + length);
+  const uint8_t head[kLogoHeadBytes] = {0x02, '9', '7', 'M', static_cast<uint8_t>('0' + index)};
+  std::copy(head, head + kLogoHeadBytes, bytes.begin());
+  *message = std::move(bytes);
   return kResultOk;
 }
 

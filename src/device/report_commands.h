@@ -25,9 +25,16 @@ int32_t BuildJournalTransfer(std::string_view parameters, CommandData* out);
 // memoryLetter "A", "F", "O" or "P"; key: the six-character keyword (marked secret).
 int32_t BuildMemoryDump(char memoryLetter, std::string_view key, CommandData* out);
 
-// Reads the logo file and builds the raw logo message (not a frame): 0x02, "9", "7", "M",
-// the index digit and the whole file. 257 for a missing path, an index outside 0 to 9 or a
-// file that cannot be read; 264 when the file is not a bitmap of the size it states.
+// The largest logo file taken (1 MiB): far above the device's largest image, small enough
+// to hold in memory; a larger file is refused with 264 before it is read.
+inline constexpr uint64_t kMaxLogoFileBytes = 1u << 20;
+
+// Reads the logo file (path in UTF-8) and builds the raw logo message (not a frame): 0x02,
+// "9", "7", "M", the index digit and the whole file. 257 for a missing path, an index outside
+// 0 to 9, or a name that is not a regular file (a folder, a FIFO, a device such as /dev/zero)
+// or cannot be read; 264 when the file is not a bitmap of the size it states, or is larger
+// than kMaxLogoFileBytes. The header ("BM" and the stated size) is checked against the
+// file's size before the rest is read, and nothing beyond that size is ever read.
 int32_t BuildLogoMessage(const std::string& path, int32_t index, std::vector<uint8_t>* message);
 
 }  // namespace fptr

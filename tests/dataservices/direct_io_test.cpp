@@ -633,7 +633,7 @@ TEST_F(DirectIOTest, BitmapUpload) {
     int32_t code;
   };
   for (const Row& row : {Row{u"x<" + Wide(good), kResultBadInput}, Row{u"4<" + Wide(good) + u".none", kResultBadInput},
-                         Row{u"5<" + Wide(bad), kResultBadLogo}}) {
+                         Row{u"5<" + Wide(bad), kResultBadLogo}, Row{u"1</dev/zero", kResultBadInput}}) {
     r = Function(11, row.text);
     EXPECT_EQ(r.rc, OPOS_E_FAILURE);
     EXPECT_EQ(r.data, row.code);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
-
-#include "support/temp_path.h"
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include "support/temp_folder.h"
+#include "support/temp_path.h"
 
 #include "command_case.h"
 #include "device/command_codes.h"
@@ -197,6 +200,36 @@ TEST_F(LogoMessage, RefusesBadInputAndBadBitmaps) {
   Write(Bitmap(7, 7));
   EXPECT_EQ(BuildLogoMessage(path_, 0, &message), 0);
   EXPECT_EQ(message.size(), 12u);
+}
+
+// Names that are not regular files are refused before anything is opened (a FIFO would block
+// the open, /dev/zero never ends); sizes are checked before the file is read.
+TEST_F(LogoMessage, RefusesWhatIsNotARegularFileAndFilesAboveTheBound) {
+  fptr::testing::TempFolder folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Row {
+    std::string path;
+    uint64_t size;    // a sparse file of this size with a header stating it (0: path as it is)
+    int32_t code;
+  };
+  const Row rows[] = {
+      {"/dev/zero", 0, 257},
+      {folder.path(), 0, 257},
+      {fifo, 0, 257},
+      {folder.File("3g.bmp"), 3221225472u, 264},
+      {folder.File("over.bmp"), kMaxLogoFileBytes + 1, 264},
+      {folder.File("bound.bmp"), kMaxLogoFileBytes, 0},
+  };
+  for (const Row& row : rows) {
+    if (row.size > 0) {
+      std::ofstream(row.path, std::ios::binary) << Bitmap(static_cast<uint32_t>(row.size), 7);
+      std::filesystem::resize_file(row.path, row.size);
+    }
+    std::vector<uint8_t> message;
+    EXPECT_EQ(BuildLogoMessage(row.path, 1, &message), row.code) << row.path;
+    EXPECT_EQ(message.size(), row.code == 0 ? row.size + 5 : 0u) << row.path;
+  }
 }
 
 }  // namespace
