@@ -3,7 +3,7 @@
 // IConnectionPointContainer over one COPOSFiscalPrinter. IDispatch finds names and parameter
 // kinds in the type library and converts the arguments as OLE Automation does
 // (dispatch_invoke.h); each method of the function table converts BSTR and CY and calls the
-// service object's method.
+// service object's method. The methods are generated from core/interface_methods.list.
 //
 // The object can be aggregated: its IUnknown methods delegate to the controlling unknown,
 // which is the outer object's, or the object's own inner IUnknown when not aggregated.
@@ -41,87 +41,9 @@ class CFiscalPrinterObject final : public IOPOSFiscalPrinter, public IConnection
   STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
 
   // ---- IOPOSFiscalPrinter, in interface order ---------------------------------------------
-  HRESULT STDMETHODCALLTYPE COFreezeEvents(BOOL Freeze, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE GetPropertyNumber(LONG PropIndex, LONG* pNumber) override;
-  HRESULT STDMETHODCALLTYPE SetPropertyNumber(LONG PropIndex, LONG Number) override;
-  HRESULT STDMETHODCALLTYPE GetPropertyString(LONG PropIndex, BSTR* pString) override;
-  HRESULT STDMETHODCALLTYPE SetPropertyString(LONG PropIndex, BSTR String) override;
-  HRESULT STDMETHODCALLTYPE OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE CheckHealth(LONG Level, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE ClaimDevice(LONG Timeout, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE ClearOutput(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE Close(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE DirectIO(LONG Command, LONG* pData, BSTR* pString, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE Open(BSTR DeviceName, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE ReleaseDevice(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE GetOpenResult(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginFiscalDocument(LONG DocumentAmount, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginFiscalReceipt(BOOL PrintHeader, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginFixedOutput(LONG Station, LONG DocumentType, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginInsertion(LONG Timeout, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginItemList(LONG VatID, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginNonFiscal(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginRemoval(LONG Timeout, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE BeginTraining(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE ClearError(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndFiscalDocument(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndFiscalReceipt(BOOL PrintHeader, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndFixedOutput(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndInsertion(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndItemList(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndNonFiscal(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndRemoval(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE EndTraining(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE GetData(LONG DataItem, LONG* OptArgs, BSTR* Data, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE GetDate(BSTR* Date, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE GetTotalizer(LONG VatID, LONG OptArgs, BSTR* Data, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE GetVatEntry(LONG VatID, LONG OptArgs, LONG* VatRate, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintDuplicateReceipt(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintFiscalDocumentLine(BSTR DocumentLine, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintFixedOutput(LONG DocumentType, LONG LineNumber, BSTR Data, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintNormal(LONG Station, BSTR Data, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintPeriodicTotalsReport(BSTR Date1, BSTR Date2, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintPowerLossReport(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItem(BSTR Description, CY Price, LONG Quantity, LONG VatInfo, CY UnitPrice, BSTR UnitName, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemAdjustment(LONG AdjustmentType, BSTR Description, CY Amount, LONG VatInfo, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecMessage(BSTR Message, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecNotPaid(BSTR Description, CY Amount, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecRefund(BSTR Description, CY Amount, LONG VatInfo, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecSubtotal(CY Amount, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecSubtotalAdjustment(LONG AdjustmentType, BSTR Description, CY Amount, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecTotal(CY Total, CY Payment, BSTR Description, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecVoid(BSTR Description, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecVoidItem(BSTR Description, CY Amount, LONG Quantity, LONG AdjustmentType, CY Adjustment, LONG VatInfo, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintReport(LONG ReportType, BSTR StartNum, BSTR EndNum, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintXReport(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintZReport(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE ResetPrinter(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetDate(BSTR Date, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetHeaderLine(LONG LineNumber, BSTR Text, BOOL DoubleWidth, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetPOSID(BSTR POSID, BSTR CashierID, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetStoreFiscalID(BSTR ID, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetTrailerLine(LONG LineNumber, BSTR Text, BOOL DoubleWidth, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetVatTable(LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetVatValue(LONG VatID, BSTR VatValue, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE VerifyItem(BSTR ItemName, LONG VatID, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecCash(CY Amount, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemFuel(BSTR Description, CY Price, LONG Quantity, LONG VatInfo, CY UnitPrice, BSTR UnitName, CY SpecialTax, BSTR SpecialTaxName, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemFuelVoid(BSTR Description, CY Price, LONG VatInfo, CY SpecialTax, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecPackageAdjustment(LONG AdjustmentType, BSTR Description, BSTR VatAdjustment, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecPackageAdjustVoid(LONG AdjustmentType, BSTR VatAdjustment, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecRefundVoid(BSTR Description, CY Amount, LONG VatInfo, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecSubtotalAdjustVoid(LONG AdjustmentType, CY Amount, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecTaxID(BSTR TaxID, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE SetCurrency(LONG NewCurrency, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE ResetStatistics(BSTR StatisticsBuffer, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE RetrieveStatistics(BSTR* pStatisticsBuffer, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE UpdateStatistics(BSTR StatisticsBuffer, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE CompareFirmwareVersion(BSTR FirmwareFileName, LONG* pResult, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE UpdateFirmware(BSTR FirmwareFileName, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemAdjustmentVoid(LONG AdjustmentType, BSTR Description, CY Amount, LONG VatInfo, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemVoid(BSTR Description, CY Price, LONG Quantity, LONG VatInfo, CY UnitPrice, BSTR UnitName, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemRefund(BSTR Description, CY Amount, LONG Quantity, LONG VatInfo, CY UnitAmount, BSTR UnitName, LONG* pRC) override;
-  HRESULT STDMETHODCALLTYPE PrintRecItemRefundVoid(BSTR Description, CY Amount, LONG Quantity, LONG VatInfo, CY UnitAmount, BSTR UnitName, LONG* pRC) override;
+  // Declared from the interface's method list (fiscal_printer_methods.inc is generated), as
+  // their definitions are; each converts its arguments and calls the service object's method.
+#include "fiscal_printer_methods.inc"
 
  private:
   // The object's own IUnknown: the one that counts references and answers QueryInterface.

@@ -18,6 +18,7 @@ void RunRegistrar();
 void RunUserInterface();
 void RunPlatform(unsigned comPort, const std::string& tcpPath);
 void RunMethodTable(IDispatch* so);
+void RunTypeLibraryAgainstList(IDispatch* so);
 void RunArgumentConversion(IDispatch* so);
 void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::wstring& controlFifo);
 }  // namespace client
@@ -56,6 +57,7 @@ int wmain(int argc, wchar_t** argv) {
       if (Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                  reinterpret_cast<void**>(&so)) == S_OK,
                 "created for the method table")) {
+        RunTypeLibraryAgainstList(so);
         RunMethodTable(so);
         so->Release();
       }

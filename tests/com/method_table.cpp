@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client_support.h"
+#include "core/interface_methods.h"
 
 namespace client {
 
@@ -102,6 +103,66 @@ const MethodRow kMethods[] = {
     {L"PrintRecItemRefundVoid", 201, "SCIICS", true},
 };
 
+// The methods as the interface's method list gives them (the build generates the type
+// library's interface from the same list).
+struct ListedMethod {
+  const wchar_t* name;
+  DISPID dispId;
+  const char* signature;  // "direction:type:name" of every parameter, pRC included
+};
+#define FPTR_LISTED_METHOD(name, dispId, hasResult, signature, params, args) {L"" #name, dispId, signature},
+const ListedMethod kListed[] = {FPTR_INTERFACE_METHODS(FPTR_LISTED_METHOD)};
+#undef FPTR_LISTED_METHOD
+
+// The list's name of a parameter type as the type library stores it.
+std::string TypeName(ITypeInfo* info, const TYPEDESC& type) {
+  switch (type.vt) {
+    case VT_I4: return "int32";
+    case VT_BOOL: return "VARIANT_BOOL";
+    case VT_CY: return "CY";
+    case VT_BSTR: return "BSTR";
+    case VT_DISPATCH: return "IDispatch";
+    case VT_PTR: return TypeName(info, *type.lptdesc) + "*";
+    case VT_USERDEFINED: {
+      // A named type (BOOL, IDispatch): its own name.
+      ITypeInfo* ref = nullptr;
+      BSTR name = nullptr;
+      if (info->GetRefTypeInfo(type.hreftype, &ref) == S_OK) {
+        ref->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+        ref->Release();
+      }
+      std::string text = name ? Narrow(name) : "?";
+      SysFreeString(name);
+      return text;
+    }
+    default: return "vt" + std::to_string(type.vt);
+  }
+}
+
+// A function of the interface in the list's words: "direction:type:name" of each parameter.
+std::string DescribeFunction(ITypeInfo* info, const FUNCDESC& f, std::wstring* name) {
+  BSTR names[16] = {};
+  UINT count = 0;
+  info->GetNames(f.memid, names, 16, &count);
+  *name = count > 0 && names[0] ? names[0] : L"";
+  std::string signature;
+  for (SHORT p = 0; p < f.cParams; ++p) {
+    const ELEMDESC& e = f.lprgelemdescParam[p];
+    const USHORT flags = e.paramdesc.wParamFlags;
+    const bool in = flags & PARAMFLAG_FIN, out = flags & PARAMFLAG_FOUT;
+    const char* direction = (flags & PARAMFLAG_FRETVAL) ? "retval" : in && out ? "inout" : out ? "out" : "in";
+    // A parameter passed out is a pointer to the listed type; IDispatch is one in itself.
+    std::string type = TypeName(info, e.tdesc);
+    if (out && !type.empty() && type.back() == '*') type.pop_back();
+    if (type == "IDispatch*") type = "IDispatch";
+    if (!signature.empty()) signature += ' ';
+    signature += std::string(direction) + ":" + type + ":" +
+                 (static_cast<UINT>(p + 1) < count && names[p + 1] ? Narrow(names[p + 1]) : "?");
+  }
+  for (UINT i = 0; i < count; ++i) SysFreeString(names[i]);
+  return signature;
+}
+
 constexpr LONG kIdle = 2;  // OPOS_S_IDLE: the State of a new object
 
 void AddDefaultArguments(const char* params, Args* args) {
@@ -156,6 +217,56 @@ void RunMethodTable(IDispatch* so) {
   health.I4(0);
   const CallResult r = Call(so, dispid::CheckHealth, health);
   Check(r.hr == S_OK && r.hasRc, "CheckHealth called by DISPID");
+}
+
+void RunTypeLibraryAgainstList(IDispatch* so) {
+  // The interface itself (not its dispatch half): its functions in their order in the
+  // function table, each with every parameter as declared.
+  ITypeInfo* info = nullptr;
+  if (!Check(so->GetTypeInfo(0, 0, &info) == S_OK, "the object's type information")) return;
+  TYPEATTR* kind = nullptr;
+  HREFTYPE ref = 0;
+  ITypeInfo* iface = nullptr;
+  if (info->GetTypeAttr(&kind) == S_OK) {
+    const bool dispatchHalf = kind->typekind == TKIND_DISPATCH;
+    info->ReleaseTypeAttr(kind);
+    if (dispatchHalf && info->GetRefTypeOfImplType(-1, &ref) == S_OK && info->GetRefTypeInfo(ref, &iface) == S_OK) {
+      info->Release();
+      info = iface;
+    }
+  }
+  TYPEATTR* attr = nullptr;
+  info->GetTypeAttr(&attr);
+  const size_t listed = sizeof(kListed) / sizeof(kListed[0]);
+  Check(attr && attr->typekind == TKIND_INTERFACE && attr->cFuncs == listed,
+        "the type library's interface has the list's " + std::to_string(listed) + " methods",
+        attr ? std::to_string(attr->cFuncs) : "no attributes");
+  const UINT functions = attr ? attr->cFuncs : 0;
+  if (attr) info->ReleaseTypeAttr(attr);
+  std::string mismatches;
+  for (UINT i = 0; i < functions && i < listed; ++i) {
+    FUNCDESC* f = nullptr;
+    if (info->GetFuncDesc(i, &f) != S_OK) {
+      mismatches += " #" + std::to_string(i) + " unreadable";
+      continue;
+    }
+    std::wstring name;
+    const std::string signature = DescribeFunction(info, *f, &name);
+    const ListedMethod& m = kListed[i];
+    // BOOL is a 32-bit integer in the type library (the IDL's BOOL is a long).
+    std::string expected = m.signature;
+    for (size_t at = expected.find(":BOOL:"); at != std::string::npos; at = expected.find(":BOOL:")) {
+      expected.replace(at, 6, ":int32:");
+    }
+    if (name != m.name || f->memid != m.dispId || f->invkind != INVOKE_FUNC || signature != expected) {
+      mismatches += " #" + std::to_string(i) + " " + Narrow(name) + " " + std::to_string(f->memid) + " (" + signature +
+                    ") listed " + Narrow(m.name) + " " + std::to_string(m.dispId) + " (" + expected + ")";
+    }
+    info->ReleaseFuncDesc(f);
+  }
+  Check(mismatches.empty(), "every method of the type library is the list's, in its order, with its DISPID and parameters",
+        mismatches);
+  info->Release();
 }
 
 void RunArgumentConversion(IDispatch* so) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 #include "core/fiscal_printer.h"
+#include "core/interface_methods.h"
 #include "core/pidx.h"
 #include "property_fixture.h"
 
@@ -86,6 +88,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"PrintRecItemVoid", 198, "BSTR CY int32 int32 CY BSTR"},
                       Row{"PrintRecItemRefundVoid", 201, "BSTR CY int32 int32 CY BSTR"}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The parameter lists the method list generates for forwarding faces are the class's own: a
+// face generated from them forwards every method unchanged.
+#define FPTR_CHECK_DECLARATION(name, dispId, hasResult, signature, params, args)                    \
+  static_assert(std::is_same_v<decltype(&COPOSFiscalPrinter::name), int32_t(COPOSFiscalPrinter::*) params>, \
+                #name " is declared as the method list says");
+FPTR_INTERFACE_METHODS(FPTR_CHECK_DECLARATION)
+#undef FPTR_CHECK_DECLARATION
+
+struct ListedMethod {
+  std::string_view name;
+  int32_t dispId;
+  bool hasResult;
+  std::string_view signature;
+};
+#define FPTR_LISTED_METHOD(name, dispId, hasResult, signature, params, args) {#name, dispId, hasResult, signature},
+const ListedMethod kListed[] = {FPTR_INTERFACE_METHODS(FPTR_LISTED_METHOD)};
+#undef FPTR_LISTED_METHOD
+
+TEST(InterfaceTable, IsTheMethodListInItsOrder) {
+  const auto& methods = InterfaceMethods();
+  ASSERT_EQ(methods.size(), std::size(kListed));
+  for (size_t i = 0; i < methods.size(); ++i) {
+    const MethodInfo& m = methods[i];
+    const ListedMethod& listed = kListed[i];
+    // The list's words for the table's parameters: "direction:type:name", pRC included.
+    std::string signature;
+    for (const ParamInfo& p : m.params) {
+      const bool retval = !m.hasResult && &p == &m.params.back() && p.dir == ParamDir::kOut;
+      const char* dir = retval ? "retval" : p.dir == ParamDir::kOut ? "out" : p.dir == ParamDir::kInOut ? "inout" : "in";
+      std::string_view type = ParamTypeName(p.type);
+      if (type == "IDispatch*") type = "IDispatch";
+      signature += std::string(signature.empty() ? "" : " ") + dir + ":" + std::string(type) + ":" + std::string(p.name);
+    }
+    if (m.hasResult) signature += std::string(signature.empty() ? "" : " ") + "retval:int32:pRC";
+    EXPECT_EQ(m.name, listed.name) << i;
+    EXPECT_EQ(m.dispId, listed.dispId) << m.name;
+    EXPECT_EQ(m.hasResult, listed.hasResult) << m.name;
+    EXPECT_EQ(signature, listed.signature) << m.name;
+  }
+}
 
 class InvokeMethodTest : public testing::PropertyTest {};
 
