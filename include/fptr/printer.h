@@ -169,6 +169,7 @@ class FPTR_API Printer {
 
  private:
   struct Impl;
+  friend struct PrinterAccess;
   explicit Printer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -132,8 +132,22 @@ Reply FiscalDevice::OpenFiscal(std::string_view data) {
       next = 11;
     }
     d.headerInfo.push_back("Reason: " + std::string(f[next]));
-    d.headerInfo.push_back("Invoice: " + std::string(f[next + 1]) + " " + std::string(f[next + 2]));
-    d.headerInfo.push_back("Doc: " + TrimRight(f[next + 3]) + " Device: " + std::string(f[next + 4]));
+    if (d.headerInfo.size() == 1 && next == 11) {
+      // No client: a refund receipt that names the original receipt (its number, date and
+      // time, the printer's serial number and its fiscal memory's).
+      d.invoice = false;
+      auto Trim = [](std::string_view t) {
+        const size_t first = t.find_first_not_of(' ');
+        return first == std::string_view::npos ? std::string() : TrimRight(t.substr(first));
+      };
+      d.headerInfo.push_back("Original receipt: " + Trim(f[next + 3]));
+      d.headerInfo.push_back("Date: " + Trim(f[next + 1]));
+      d.headerInfo.push_back("Printer: " + Trim(f[next + 2]));
+      d.headerInfo.push_back("Fiscal memory: " + Trim(f[next + 4]));
+    } else {
+      d.headerInfo.push_back("Invoice: " + std::string(f[next + 1]) + " " + std::string(f[next + 2]));
+      d.headerInfo.push_back("Doc: " + TrimRight(f[next + 3]) + " Device: " + std::string(f[next + 4]));
+    }
     if (f.size() > next + 5) note = std::string(f[next + 5]);
   } else {
     return ShortReply(Fail(reason::kSyntax));
