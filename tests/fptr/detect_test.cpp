@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Generations, ProbeOnVirtualLine, ::testing::Values(1, 2
 struct StallingPeer {
   const char* name;
   FunctionPeer::Handler handler;
+  bool busy = false;         // the probe says that a device answered busy
+  bool statusPolls = false;  // it polls (0x09 alone) a second-generation device that answered
 };
 
 class ProbeGivesUp : public ::testing::TestWithParam<StallingPeer> {};
@@ -65,12 +67,14 @@ TEST_P(ProbeGivesUp, WithinItsBoundAndFindsNothing) {
   const ProbeResult r = ProbePort(vp.platform(), "/dev/ttyS3", 9600);
   EXPECT_TRUE(r.opened);
   EXPECT_FALSE(r.found);
+  EXPECT_EQ(r.busy, GetParam().busy);
   EXPECT_LE(vp.clock.NowMs() - start, 1500u) << "the stated bound per port and rate";
   // It wrote the presence enquiry and nothing else: the detecting form (0x09) first, and the
-  // first-generation form (0x03) once a reply named that generation.
+  // first-generation form (0x03) once a reply named that generation; or status polls.
   ASSERT_GE(peer.written().size(), 2u);
   EXPECT_EQ(peer.written()[0], 0x09);
-  for (size_t i = 0; i < peer.written().size(); i += 2) {
+  for (const uint8_t b : peer.written()) EXPECT_NE(b, 0x01) << "a command frame";
+  for (size_t i = 0; !GetParam().statusPolls && i < peer.written().size(); i += 2) {
     ASSERT_LT(i + 1, peer.written().size());
     EXPECT_TRUE(peer.written()[i] == 0x09 || peer.written()[i] == 0x03) << i;
     EXPECT_EQ(peer.written()[i + 1], 0x04) << i;
@@ -80,12 +84,31 @@ TEST_P(ProbeGivesUp, WithinItsBoundAndFindsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Peers, ProbeGivesUp,
     ::testing::Values(StallingPeer{"silent", nullptr},
-                      // first-generation "wait" forever: the enquiry starts its attempts again each time
+                      // first-generation "wait" forever: a device that answered busy
                       StallingPeer{"always_wait",
                                    [](const uint8_t*, size_t, uint64_t now, LineSink& sink) {
                                      const uint8_t wait = 0x09;
                                      sink.Send(&wait, 1, now + 5);
-                                   }},
+                                   },
+                                   true},
+                      // "wait" to each enquiry's code byte only
+                      StallingPeer{"wait_to_each_enquiry",
+                                   [](const uint8_t* data, size_t count, uint64_t now, LineSink& sink) {
+                                     if (count > 0 && data[count - 1] == 0x04) {
+                                       const uint8_t wait = 0x09;
+                                       sink.Send(&wait, 1, now + 10);
+                                     }
+                                   },
+                                   true},
+                      // second generation: the busy bit in the status byte of every poll
+                      StallingPeer{"busy_status_poll",
+                                   [](const uint8_t* data, size_t count, uint64_t now, LineSink& sink) {
+                                     if (count > 0 && data[0] == 0x09) {
+                                       const uint8_t busy = 0x41;
+                                       sink.Send(&busy, 1, now + 5);
+                                     }
+                                   },
+                                   true, true},
                       // a modem or a loop-back plug: every byte comes back
                       StallingPeer{"echo",
                                    [](const uint8_t* data, size_t count, uint64_t now, LineSink& sink) {
@@ -206,6 +229,37 @@ TEST_P(DetectAgainstSim, ReportsNothingOnASilentPeer) {
   EXPECT_EQ(f.status, 1) << f.out << f.err;
   EXPECT_EQ(f.out, port + ": no fiscal printer answered" +
                        (GetParam().line == LineKind::kTcp ? "" : " at 9600, 19200, 38400, 57600, 115200 baud") + "\n");
+}
+
+TEST_P(DetectAgainstSim, SaysThatABusyDeviceAnsweredBusy) {
+  const std::string port = StartSim({"--busy-ms", "600000", "--generation", std::to_string(GetParam().generation)});
+  const Finished f = RunToEnd({kBin + "/fptr", "detect", "--port", port}, "");
+  EXPECT_EQ(f.status, 1) << f.out << f.err;
+  EXPECT_EQ(f.out, port + ": a device answered busy" + (GetParam().line == LineKind::kTcp ? "" : " at 9600 baud") +
+                       " (it may be printing a report): try again when it is idle\n");
+}
+
+// --output: the .reg text goes to the file only when a printer was found; a file that is
+// there stays untouched otherwise.
+TEST_P(DetectAgainstSim, WritesTheOutputFileOnlyWhenAPrinterWasFound) {
+  const std::string port = StartSim({"--generation", std::to_string(GetParam().generation)});
+  const std::string file = folder.File("found.reg");
+  std::ofstream(file) << "kept";
+  const Finished none = RunToEnd({kBin + "/fptr", "detect", "--port", "/dev/no-such-port", "--reg", "FP1",
+                                  "--output", file}, "");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.out.find(file + " not written: no printer was found"), std::string::npos) << none.out;
+  std::ifstream kept(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+
+  const Finished f = RunToEnd({kBin + "/fptr", "detect", "--port", port, "--reg", "FP1", "--output", file}, "");
+  EXPECT_EQ(f.status, 0) << f.out << f.err;
+  EXPECT_NE(f.out.find("fiscal printer, generation"), std::string::npos) << f.out;
+  EXPECT_NE(f.out.find("wrote 1 device key to " + file), std::string::npos) << f.out;
+  std::ifstream written(file);
+  const std::string text(std::istreambuf_iterator<char>(written), {});
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE", 0), 0u) << text;
+  EXPECT_NE(text.find("\"Port\"=\"" + port + "\""), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DetectAgainstSim,

@@ -1,7 +1,13 @@
 #include "detect.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 #include <thread>
 
@@ -13,10 +19,33 @@ namespace fptr::tool {
 
 namespace {
 
+// Replaces path with text whole: a temporary file beside it, renamed over it.
+bool ReplaceFileText(const std::string& path, const std::string& text, std::string* error) {
+  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.flush();
+    if (!file) {
+      *error = std::strerror(errno);
+      file.close();
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 struct PortReport {
   std::string port;
   std::string openError;  // the port could not be opened: why
   bool found = false;
+  uint32_t busyRate = 0;  // a device answered busy at this rate (TCP: the first rate)
   FoundDevice device;
 };
 
@@ -43,6 +72,10 @@ PortReport AskPort(const std::string& port) {
     if (result.found) {
       report.found = true;
       report.device = result.device;
+      return report;
+    }
+    if (result.busy) {  // a device is there at this rate, busy: the other rates would not find it
+      report.busyRate = rate;
       return report;
     }
   }
@@ -82,15 +115,19 @@ CLI::App* AddDetectCommand(CLI::App& app, DetectOptions* options) {
       "detect", "find fiscal printers: list the serial ports, or ask them (--all, --port) which one answers");
   detect->add_flag("--all", options->all, "ask every candidate serial port (ttyS*, ttyUSB*, ttyACM*)");
   detect->add_option("--port", options->ports, "ask this port (repeatable): a device path or tcp://HOST:PORT");
-  detect->add_option("--reg", options->reg,
-                     "print the devices found as .reg device keys named NAME (NAME2, NAME3, ... for more); the "
-                     "report goes to standard error");
+  CLI::Option* reg = detect->add_option("--reg", options->reg,
+                                        "print the devices found as .reg device keys named NAME (NAME2, NAME3, ... "
+                                        "for more); the report goes to standard error");
+  detect->add_option("--output", options->output,
+                     "with --reg: write the .reg text to FILE instead of standard output, only when a device was "
+                     "found (an existing FILE is replaced whole; the report stays on standard output)")
+      ->needs(reg);
   detect->footer(
       "Without --all or --port nothing is written to any port: the ports are only opened and closed again. "
       "Asking a port writes the detecting enquiry at each of " + RatesText() +
       " until a device answers (a TCP line is asked once), and to a device that answered the read-status and "
       "identification commands. Ports are asked in parallel; each takes at most 1.5 s per baud rate, and 7 s more "
-      "once a device answered. Exit status 0 when a device was found (or the list printed), 1 when none answered.");
+      "once a device answered; a device that answers busy is named as such and not asked at the other rates. Exit status 0 when a device was found (or the list printed), 1 when none answered.");
   return detect;
 }
 
@@ -113,7 +150,7 @@ int RunDetect(const DetectOptions& options, std::ostream& out, std::ostream& err
     for (std::thread& t : askers) t.join();
   }
 
-  std::ostream& report = options.reg.empty() ? out : err;
+  std::ostream& report = options.reg.empty() || !options.output.empty() ? out : err;
   std::vector<FoundDevice> found;
   for (const PortReport& r : reports) {
     if (r.found) {
@@ -121,21 +158,38 @@ int RunDetect(const DetectOptions& options, std::ostream& out, std::ostream& err
       found.push_back(r.device);
     } else if (!r.openError.empty()) {
       report << r.port << ": cannot be opened: " << r.openError << "\n";
+    } else if (r.busyRate != 0) {
+      report << r.port << ": a device answered busy"
+             << (IsTcpPath(r.port) ? "" : " at " + std::to_string(r.busyRate) + " baud")
+             << " (it may be printing a report): try again when it is idle\n";
     } else {
       report << r.port << ": no fiscal printer answered" << (IsTcpPath(r.port) ? "" : " at " + RatesText()) << "\n";
     }
   }
   if (!options.reg.empty() && !found.empty()) {
-    out << "Windows Registry Editor Version 5.00\n";
+    std::string text = "Windows Registry Editor Version 5.00\n";
     for (size_t i = 0; i < found.size(); ++i) {
       const std::string name = i == 0 ? options.reg : options.reg + std::to_string(i + 1);
-      std::string text;
-      if (!DeviceKeyText(name, found[i], &text)) {
+      std::string key;
+      if (!DeviceKeyText(name, found[i], &key)) {
         err << "fptr detect: " << name << " cannot be a device key name\n";
         return 2;
       }
-      out << "\n" << text;
+      text += "\n" + key;
     }
+    if (options.output.empty()) {
+      out << text;
+    } else {
+      std::string error;
+      if (!ReplaceFileText(options.output, text, &error)) {
+        err << "fptr detect: cannot write " << options.output << ": " << error << "\n";
+        return 1;
+      }
+      out << "wrote " << found.size() << " device key" << (found.size() == 1 ? "" : "s") << " to " << options.output
+          << "\n";
+    }
+  } else if (!options.output.empty()) {
+    out << options.output << " not written: no printer was found\n";
   }
   return found.empty() ? 1 : 0;
 }

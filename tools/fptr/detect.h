@@ -16,6 +16,7 @@ struct DetectOptions {
   bool all = false;
   std::vector<std::string> ports;
   std::string reg;
+  std::string output;  // with reg: the .reg text goes to this file, written only when a device was found
   std::string folder = "/dev";  // where the candidate serial ports are looked for
 };
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "device/command_codes.h"
+#include "device/device_result.h"
 #include "device/frame_codec.h"
 #include "device/readout_commands.h"
 #include "device/vorn_fp.h"
@@ -23,6 +24,8 @@ namespace fptr::tool {
 namespace {
 
 constexpr int kEnquiryAttempts = 2;
+// Polls of a second-generation device that answered busy (200 ms each at most).
+constexpr int kBusyPollAttempts = 2;
 
 // A port whose time can run out: from its deadline on it writes nothing, delivers no byte and
 // waits out every wait, so the protocol above it ends on its own time-outs.
@@ -148,17 +151,27 @@ ProbeResult ProbePort(Platform& platform, const std::string& port, uint32_t baud
     return result;
   }
   result.opened = true;
-  // The detecting enquiry: the first byte the device sends back tells its generation.
+  // The detecting enquiry: the first byte the device sends back tells its generation. A
+  // device that keeps answering "wait" is given up as busy (266) before the enquiry's time is
+  // over; one of the second generation says busy in its poll status byte and is polled
+  // again for a moment.
   fp.SetGeneration(-1);
-  if (fp.Enquire(kEnquiryPresence, kResultNotFound, kEnquiryAttempts) != kResultOk || fp.generation() < 0) {
+  fp.SetWaitDeadline(clock.NowMs() + kDetectBusyMs);
+  int32_t enquiry = fp.Enquire(kEnquiryPresence, kResultNotFound, kEnquiryAttempts);
+  if (enquiry == kResultOk && fp.generation() == 1 && (fp.pollStatus() & kPollBusy))
+    enquiry = fp.PollStatus(kBusyPollAttempts);
+  if (enquiry != kResultOk || fp.generation() < 0) {
+    result.busy = enquiry == kResultBusy;
     fp.serial().Close();
     return result;
   }
   deadline.SetDeadline(clock.NowMs() + kDetectReadoutsMs);
+  fp.SetWaitDeadline(clock.NowMs() + kDetectReadoutsMs - kDetectReadoutsMs / 4);
   uint8_t answer[kAnswerDataCapacity] = {};
   int32_t length = 0;
-  if (fp.Readout(cmd::kReadStatus, CommandData(), answer, &length) != kResultOk) {
-    fp.serial().Close();  // it answered the enquiry, but no fiscal printer's status came
+  if (const int32_t status = fp.Readout(cmd::kReadStatus, CommandData(), answer, &length); status != kResultOk) {
+    result.busy = status == kResultBusy;  // it became busy: it may be printing
+    fp.serial().Close();  // otherwise it answered the enquiry, but no fiscal printer's status came
     return result;
   }
   result.found = true;

@@ -24,6 +24,9 @@ const std::vector<uint32_t>& DetectBaudRates();
 // a device that answered may take in all.
 constexpr uint32_t kDetectEnquiryMs = 1000;
 constexpr uint32_t kDetectReadoutsMs = 4000;
+// A device that answers "wait" (or a busy status poll) for this long counts as busy: the
+// probe says so rather than "no printer", and does not try the other rates.
+constexpr uint32_t kDetectBusyMs = 800;
 
 struct OpenCheck {
   bool canOpen = false;
@@ -47,6 +50,7 @@ struct FoundDevice {
 
 struct ProbeResult {
   bool found = false;
+  bool busy = false;       // a device answered, but only that it is busy ("wait", or a busy status poll)
   bool opened = false;     // the port could be opened at all
   std::string openError;   // why not
   FoundDevice device;
