@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <grp.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -27,6 +26,7 @@
 #include "platform/posix/reg_file_parser.h"
 #include "platform/posix/reg_file_store.h"
 #include "platform/utf8.h"
+#include "port_access.h"
 
 namespace fptr::tool {
 
@@ -364,13 +364,7 @@ void CheckPort(const std::u16string& port, std::ostream& out, Findings* f) {
                           "the virtual printer with fptr-sim --link " + path);
     } else if (e == EACCES || e == EPERM) {
       out << "permission denied\n";
-      std::string group;
-      if (stat(path.c_str(), &info) == 0) {
-        if (const struct group* g = getgrgid(info.st_gid)) group = g->gr_name;
-      }
-      f->errors.push_back("port " + path + ": permission denied: ClaimDevice fails; give this user read and write "
-                          "access" + (group.empty() ? std::string() : " (the port belongs to the group " + group +
-                          ": usermod -aG " + group + " $USER, then log in again)"));
+      f->errors.push_back("port " + path + ": permission denied: ClaimDevice fails; " + AccessAdvice(path));
     } else if (e == EBUSY) {
       out << "in use\n";
       const std::string holder = stat(path.c_str(), &info) == 0 ? LockHolder(info) : std::string();

@@ -1,7 +1,6 @@
 #include "detect_probe.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "device/readout_commands.h"
 #include "device/vorn_fp.h"
 #include "platform/tcp_address.h"
+#include "port_access.h"
 
 namespace fptr::tool {
 
@@ -64,13 +64,6 @@ class DeadlinePort final : public SerialPort {
   uint64_t deadlineMs_ = 0;
 };
 
-std::string GroupOf(const std::string& path) {
-  struct stat st{};
-  if (stat(path.c_str(), &st) != 0) return "dialout";
-  const group* g = getgrgid(st.st_gid);
-  return g && g->gr_name ? g->gr_name : "dialout";
-}
-
 // The candidate's kind and number, for the natural order ttyS2 before ttyS10.
 std::pair<std::string, long> SortKey(const std::string& name) {
   size_t digits = name.size();
@@ -92,8 +85,7 @@ OpenCheck CheckCanOpen(const std::string& path) {
   if (fd < 0) {
     const int e = errno;
     if (e == EACCES || e == EPERM) {
-      check.reason = "permission denied: the user is not in the group '" + GroupOf(path) +
-                     "' of the port (sudo usermod -aG " + GroupOf(path) + " $USER, then log in again)";
+      check.reason = "permission denied: " + AccessAdvice(path);
     } else if (e == EBUSY) {
       check.reason = "busy: another program has it open";
     } else if (e == ENOENT) {
