@@ -4,9 +4,11 @@
 // and the mirror (the configured file) with the numbers the lines were given; both go
 // through a temporary file renamed over the old one.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/fiscal_printer.h"
@@ -82,6 +84,20 @@ class SlotLines {
   std::vector<std::string> lines_;
   std::vector<bool> present_;
 };
+
+// The decimal number at the start of a field (after blanks, with an optional sign), cut to
+// its low 16 bits as the device's 16-bit field takes it. Integer arithmetic throughout, so a
+// number of any length is cut, never overflowed.
+uint16_t LowSixteenBits(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = (value * 10 + static_cast<uint32_t>(text[i] - '0')) & 0xFFFFu;
+  return static_cast<uint16_t>(negative ? (0x10000u - value) & 0xFFFFu : value);
+}
 
 int32_t AsRefusal(int32_t code) { return code == 2 || code == 3 ? kRefusedNow : code; }
 
@@ -168,7 +184,7 @@ SyncOutcome ProgramRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
     } else {
       const double price = ParseDecimal(fields[2]);
       const int32_t vat = fields[3][0] & 0x0F;
-      const uint32_t subgroup = static_cast<uint16_t>(ParseDecimal(fields[4]));
+      const uint32_t subgroup = LowSixteenBits(fields[4]);
       const std::string unitCode = std::string(fields[5]).substr(0, 2);
       const double quantity = ParseDecimal(fields[6]);
       const uint32_t flag = n == kItemFields ? static_cast<uint32_t>(fields[7][0] & 0x0F) : kItemNoExtra;

@@ -347,6 +347,7 @@ struct LineCase {
   const char* label;
   std::string line;
   std::u16string text;  // the failure text, or empty for success
+  int subgroup = -1;    // the subgroup item 2 gets on the device, where it is checked
 };
 
 class SyncLineTest : public SyncTest, public ::testing::WithParamInterface<LineCase> {};
@@ -358,6 +359,9 @@ TEST_P(SyncLineTest, UpdateModeChecksEachLine) {
   if (GetParam().text.empty()) EXPECT_EQ(r.rc, OPOS_SUCCESS);
   else EXPECT_NE(r.rc, OPOS_SUCCESS) << "the device's refusal or the file error, as mapped";
   EXPECT_EQ(model->State().items.at(1).name, "A") << "line 1 is programmed in any case";
+  if (GetParam().subgroup >= 0) {
+    EXPECT_EQ(model->State().items.at(2).subgroup, GetParam().subgroup);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,6 +372,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"seven_fields_on_ba", "00002\tB\t1\t2\t0\tkg\t1",
                                u"Invalid number of fields at line 2"},
                       LineCase{"subgroup_out_of_range", "00002\tB\t1\t2\t100\tkg\t1\t0\t0\t0\t0\t0\t",
+                               u"Error programming PLU 2"},
+                      LineCase{"subgroup_beyond_16_bits", "00002\tB\t1\t2\t99999999\tkg\t1\t0\t0\t0\t0\t0\t",
+                               u"Error programming PLU 2"},
+                      LineCase{"subgroup_negative", "00002\tB\t1\t2\t-1\tkg\t1\t0\t0\t0\t0\t0\t",
+                               u"Error programming PLU 2"},
+                      LineCase{"subgroup_low_16_bits", "00002\tB\t1\t2\t65541\tkg\t1\t0\t0\t0\t0\t0\t",
+                               u"", 5},
+                      LineCase{"subgroup_of_a_hundred_digits",
+                               "00002\tB\t1\t2\t" + std::string(100, '9') + "\tkg\t1\t0\t0\t0\t0\t0\t",
                                u"Error programming PLU 2"}),
     [](const auto& info) { return std::string(info.param.label); });
 
