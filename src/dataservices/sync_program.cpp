@@ -101,149 +101,240 @@ uint16_t LowSixteenBits(std::string_view text) {
 
 int32_t AsRefusal(int32_t code) { return code == 2 || code == 3 ? kRefusedNow : code; }
 
-}  // namespace
+// Where the fields of a programming line stand (0-based, as SplitTabFields gives them).
+enum ItemField : int {
+  kItemNumberField = 0,
+  kItemNameField = 1,
+  kItemPriceField = 2,
+  kItemVatField = 3,
+  kItemSubgroupField = 4,
+  kItemUnitField = 5,
+  kItemQuantityField = 6,
+  kItemFlagField = 7,   // 13-field lines only
+  kItemCodeField = 12,  // 13-field lines only
+};
+enum ClientField : int {
+  kClientNumberField = 0,
+  kClientKeyField = 1,
+  kClientFirstTextField = 2,  // to kClientFields - 1
+};
 
-SyncOutcome ProgramRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
-  const bool clients = request.clients;
-  SyncOutcome out;
-  if (request.mode == 3 && !clients) {
+// One line of the input file, cut into its fields.
+struct ProgrammingLine {
+  std::string text;  // the line, at most kMaxLineBytes
+  std::string cut;   // the line with its tabs turned into terminators
+  char* fields[kMaxTabFields] = {};
+  int count = 0;
+
+  void Split(const std::string& line) {
+    text = line.substr(0, std::min(line.size(), kMaxLineBytes));
+    cut = text;
+    count = SplitTabFields(cut.data(), fields);
+  }
+};
+
+// One programming run: the input file's lines into the device, with the mirror, the output
+// lines, the progress and the outcome it builds on the way.
+class ProgrammingRun {
+ public:
+  ProgrammingRun(COPOSFiscalPrinter& so, const SyncRequest& request)
+      : so_(so),
+        request_(request),
+        clients_(request.clients),
+        mirrored_(request.mode == 2),
+        ba_(so.IsCountry(u"BA")),
+        mirror_(mirrored_ ? request.count : 0),
+        progress_(so, request.events) {}
+
+  SyncOutcome Run() {
+    if (!UpdateAllowed() || !OpenInput()) return out_;
+    if (mirrored_) mirror_.Load(Utf8FromWide(request_.registryPath));
+    StartProgress();
+    ProgramLines();
+    input_.Close();
+    if (taken_ > 0) RewriteFiles();
+    progress_.Finish();
+    if (clients_) so_.BuildClientIndex();
+    else so_.BuildItemIndex(-1);
+    return out_;
+  }
+
+ private:
+  // Update mode on items: the device takes no change while its status says so.
+  bool UpdateAllowed() {
+    if (request_.mode != 3 || clients_) return true;
     uint8_t status[8] = {};
     size_t got = 0;
-    out.code = so.fp.ReadStatus(status, sizeof status, &got);
-    if (out.code != kResultOk) return out;
-    if (status[1] & kStatus1UncommittedReport) return SyncOutcome{kRefusedNow, {}};
+    out_.code = so_.fp.ReadStatus(status, sizeof status, &got);
+    if (out_.code != kResultOk) return false;
+    if (status[1] & kStatus1UncommittedReport) {
+      out_ = SyncOutcome{kRefusedNow, {}};
+      return false;
+    }
+    return true;
   }
-  PcTextFileReader input;
-  if (!input.Open(Utf8FromWide(request.workingPath))) {
-    out.code = kResultFileError;
-    out.text = "Cannot open file: " + Utf8FromWide(request.workingPath);
-    return out;
+
+  bool OpenInput() {
+    if (input_.Open(Utf8FromWide(request_.workingPath))) return true;
+    out_.code = kResultFileError;
+    out_.text = "Cannot open file: " + Utf8FromWide(request_.workingPath);
+    return false;
   }
-  const bool mirrored = request.mode == 2;
-  SlotLines mirror(mirrored ? request.count : 0);
-  if (mirrored) mirror.Load(Utf8FromWide(request.registryPath));
-  std::vector<std::string> output;  // mode 2: line k of the file as programmed
 
-  const std::u16string caption =
-      clients ? SyncCaption(so, request, u"TitleProgramClients", u"Programming clients into device")
-              : SyncCaption(so, request, u"TitleProgramItems", u"Programming items into device");
-  TransferProgress progress(so, request.events);
-  const std::string eventText = "0;" + std::to_string(request.count) + ";0";
-  progress.Start(request.count, caption, true, ProgressUnit::kRecords,
-                 std::u16string(eventText.begin(), eventText.end()));
+  void StartProgress() {
+    const std::u16string caption =
+        clients_ ? SyncCaption(so_, request_, u"TitleProgramClients", u"Programming clients into device")
+                 : SyncCaption(so_, request_, u"TitleProgramItems", u"Programming items into device");
+    const std::string eventText = "0;" + std::to_string(request_.count) + ";0";
+    progress_.Start(request_.count, caption, true, ProgressUnit::kRecords,
+                    std::u16string(eventText.begin(), eventText.end()));
+  }
 
-  const bool ba = so.IsCountry(u"BA");
-  int32_t taken = 0;
-  int32_t searchFrom = 1;
-  std::string line;
-  for (int32_t k = 1; k <= request.count && input.ReadLine(&line); ++k) {
-    line.resize(std::min(line.size(), kMaxLineBytes));
-    std::string cut = line;
-    char* fields[kMaxTabFields];
-    const int n = SplitTabFields(cut.data(), fields);
-    if (n < 2) {
-      taken = k;
-      continue;  // an empty line, or one without a tab: nothing to program
-    }
-    if (clients ? n != kClientFields : !(n == kItemFields || (n == kShortItemFields && !ba))) {
-      out = {kResultFileError, Numbered("Invalid number of fields at line %d", k)};
-      break;
-    }
-    if (clients) {
-      if (std::strlen(fields[1]) > kClientKeyWidth) fields[1][kClientKeyWidth] = '\0';
-      for (int f = 2; f < kClientFields; ++f)
-        if (std::strlen(fields[f]) > kClientTextWidth) fields[f][kClientTextWidth] = '\0';
-    }
-
-    int32_t record = k;
-    if (mirrored) {
-      const double named = ParseDecimal(fields[0]);
-      if (named >= 1 && named <= request.count) {
-        record = static_cast<int32_t>(named);
-      } else {
-        record = 0;
-        for (int32_t slot = searchFrom; slot <= request.count && record == 0; ++slot)
-          if (mirror.Free(slot, clients)) record = slot;
-        if (record == 0) {
-          out = {kResultFileError, Numbered(clients ? "Client database is full. Cannot add client line %d"
-                                                    : "PLU database is full. Cannot add item line %d",
-                                            k)};
-          break;
-        }
-        searchFrom = record + 1;
+  // Line k of the input goes into its slot, until the count, the end of the file, an error
+  // or a stop.
+  void ProgramLines() {
+    std::string text;
+    ProgrammingLine line;
+    for (int32_t k = 1; k <= request_.count && input_.ReadLine(&text); ++k) {
+      line.Split(text);
+      if (line.count < 2) {
+        taken_ = k;
+        continue;  // an empty line, or one without a tab: nothing to program
       }
-    }
-
-    if (clients) {
-      const int32_t r = so.fp.ProgramClient(static_cast<uint32_t>(record), fields[1], fields[2], fields[3], fields[4],
-                                            fields[5]);
-      if (r != kResultOk) {
-        out = {AsRefusal(r), Numbered("Error programming client %d", record)};
+      if (!HasFieldCount(line, k)) break;
+      if (clients_) CutClientTexts(line);
+      const int32_t record = TakeSlot(line, k);
+      if (record == 0) break;
+      if (!(clients_ ? ProgramClient(line, record) : ProgramItem(line, record))) break;
+      if (mirrored_) NoteProgrammed(line, record, k);
+      taken_ = k;
+      if (progress_.TestThenUpdate(k, SyncPercent(k, request_.count))) {
+        out_ = {kResultFileError, Numbered("User break at line %d", k)};
         break;
       }
-    } else {
-      const double price = ParseDecimal(fields[2]);
-      const int32_t vat = fields[3][0] & 0x0F;
-      const uint32_t subgroup = LowSixteenBits(fields[4]);
-      const std::string unitCode = std::string(fields[5]).substr(0, 2);
-      const double quantity = ParseDecimal(fields[6]);
-      const uint32_t flag = n == kItemFields ? static_cast<uint32_t>(fields[7][0] & 0x0F) : kItemNoExtra;
-      const int32_t r =
-          so.fp.ProgramItem(static_cast<uint32_t>(record), fields[1], vat, subgroup, unitCode, flag, price);
-      if (r != kResultOk) {
-        out = {AsRefusal(r), Numbered("Error programming PLU %d", record)};
-        break;
-      }
-      // The quantity record carries the unit code so that the quantity field is sent.
-      so.fp.ProgramItem(static_cast<uint32_t>(record), fields[1], kItemQuantityRecord, subgroup,
-                        unitCode.empty() ? std::string("  ") : unitCode, kItemNoExtra, quantity);
-      if (so.SyncItemID != -1 && so.StoreSyncItemID((so.SyncItemID + 1) % 65536) != 0) {
-        out = {kResultFileError, Numbered("Can't update SyncItemID at PLU %d", record)};
-        break;
-      }
-      std::string barCode;
-      if (n == kItemFields && std::strlen(fields[12]) <= kLongestBarCode) barCode = fields[12];
-      if (barCode.size() >= kZeroFilledBarCode && barCode[0] == ' ')
-        for (char& c : barCode)
-          if (c == ' ') c = '0';
-      if (ba) so.fp.ProgramItem(static_cast<uint32_t>(record), barCode, kItemExtraRecord, subgroup, "", kItemNoExtra, 0);
-    }
-
-    if (mirrored) {
-      std::string text = Numbered(clients && request.count < kFiveDigitClientCount ? "%04u" : "%05u", record);
-      for (int f = 1; f < n; ++f) text += std::string("\t") + fields[f];
-      mirror.Set(record, text);
-      output.resize(static_cast<size_t>(k));
-      output[static_cast<size_t>(k - 1)] = text;
-    }
-    taken = k;
-    if (progress.TestThenUpdate(k, SyncPercent(k, request.count))) {
-      out = {kResultFileError, Numbered("User break at line %d", k)};
-      break;
     }
   }
-  input.Close();
 
-  if (taken > 0) {
-    if (!output.empty() && !output[0].empty()) {
+  bool HasFieldCount(const ProgrammingLine& line, int32_t k) {
+    const int n = line.count;
+    if (clients_ ? n == kClientFields : (n == kItemFields || (n == kShortItemFields && !ba_))) return true;
+    out_ = {kResultFileError, Numbered("Invalid number of fields at line %d", k)};
+    return false;
+  }
+
+  static void CutClientTexts(ProgrammingLine& line) {
+    if (std::strlen(line.fields[kClientKeyField]) > kClientKeyWidth) line.fields[kClientKeyField][kClientKeyWidth] = '\0';
+    for (int f = kClientFirstTextField; f < kClientFields; ++f)
+      if (std::strlen(line.fields[f]) > kClientTextWidth) line.fields[f][kClientTextWidth] = '\0';
+  }
+
+  // The record a line goes to: line k in update mode; otherwise the slot its first field
+  // names, or the next free slot of the mirror. 0 (with the outcome set) when none is free.
+  int32_t TakeSlot(const ProgrammingLine& line, int32_t k) {
+    if (!mirrored_) return k;
+    const double named = ParseDecimal(line.fields[kItemNumberField]);
+    if (named >= 1 && named <= request_.count) return static_cast<int32_t>(named);
+    int32_t record = 0;
+    for (int32_t slot = searchFrom_; slot <= request_.count && record == 0; ++slot)
+      if (mirror_.Free(slot, clients_)) record = slot;
+    if (record == 0) {
+      out_ = {kResultFileError, Numbered(clients_ ? "Client database is full. Cannot add client line %d"
+                                                  : "PLU database is full. Cannot add item line %d",
+                                         k)};
+      return 0;
+    }
+    searchFrom_ = record + 1;
+    return record;
+  }
+
+  bool ProgramClient(const ProgrammingLine& line, int32_t record) {
+    char* const* f = line.fields;
+    const int32_t r = so_.fp.ProgramClient(static_cast<uint32_t>(record), f[kClientKeyField],
+                                           f[kClientFirstTextField], f[kClientFirstTextField + 1],
+                                           f[kClientFirstTextField + 2], f[kClientFirstTextField + 3]);
+    if (r == kResultOk) return true;
+    out_ = {AsRefusal(r), Numbered("Error programming client %d", record)};
+    return false;
+  }
+
+  // The item record, its quantity, the change counter and, on "BA" devices, its item code.
+  bool ProgramItem(const ProgrammingLine& line, int32_t record) {
+    char* const* f = line.fields;
+    const uint32_t number = static_cast<uint32_t>(record);
+    const double price = ParseDecimal(f[kItemPriceField]);
+    const int32_t vat = f[kItemVatField][0] & 0x0F;
+    const uint32_t subgroup = LowSixteenBits(f[kItemSubgroupField]);
+    const std::string unitCode = std::string(f[kItemUnitField]).substr(0, 2);
+    const double quantity = ParseDecimal(f[kItemQuantityField]);
+    const bool full = line.count == kItemFields;
+    const uint32_t flag = full ? static_cast<uint32_t>(f[kItemFlagField][0] & 0x0F) : kItemNoExtra;
+    const int32_t r = so_.fp.ProgramItem(number, f[kItemNameField], vat, subgroup, unitCode, flag, price);
+    if (r != kResultOk) {
+      out_ = {AsRefusal(r), Numbered("Error programming PLU %d", record)};
+      return false;
+    }
+    // The quantity record carries the unit code so that the quantity field is sent.
+    so_.fp.ProgramItem(number, f[kItemNameField], kItemQuantityRecord, subgroup,
+                       unitCode.empty() ? std::string("  ") : unitCode, kItemNoExtra, quantity);
+    if (so_.SyncItemID != -1 && so_.StoreSyncItemID((so_.SyncItemID + 1) % 65536) != 0) {
+      out_ = {kResultFileError, Numbered("Can't update SyncItemID at PLU %d", record)};
+      return false;
+    }
+    std::string barCode;
+    if (full && std::strlen(f[kItemCodeField]) <= kLongestBarCode) barCode = f[kItemCodeField];
+    if (barCode.size() >= kZeroFilledBarCode && barCode[0] == ' ')
+      for (char& c : barCode)
+        if (c == ' ') c = '0';
+    if (ba_) so_.fp.ProgramItem(number, barCode, kItemExtraRecord, subgroup, "", kItemNoExtra, 0);
+    return true;
+  }
+
+  // The programmed line, numbered with its record, as the mirror's slot and output line k.
+  void NoteProgrammed(const ProgrammingLine& line, int32_t record, int32_t k) {
+    std::string text = Numbered(clients_ && request_.count < kFiveDigitClientCount ? "%04u" : "%05u", record);
+    for (int f = 1; f < line.count; ++f) text += std::string("\t") + line.fields[f];
+    mirror_.Set(record, text);
+    output_.resize(static_cast<size_t>(k));
+    output_[static_cast<size_t>(k - 1)] = text;
+  }
+
+  // The file read (with the numbers the lines were given), the change counter after an
+  // update of every item, and the mirror.
+  void RewriteFiles() {
+    if (!output_.empty() && !output_[0].empty()) {
       std::string text;
-      for (const std::string& programmed : output) {
+      for (const std::string& programmed : output_) {
         if (programmed.empty()) break;
         text += programmed + "\n";
       }
-      if (!RewriteFile(Utf8FromWide(request.workingPath), text) && out.code == kResultOk)
-        out = {kResultFileError, "File I/O error"};
+      if (!RewriteFile(Utf8FromWide(request_.workingPath), text) && out_.code == kResultOk)
+        out_ = {kResultFileError, "File I/O error"};
     }
-    if (request.mode == 3 && so.RefreshSyncState() && so.DeviceItemCount != -1 && so.SyncItemID != -1 &&
-        so.DeviceItemCount == taken)
-      so.StoreSyncItemID(so.DeviceSyncId);
-    if (mirrored && !RewriteFile(Utf8FromWide(request.registryPath), mirror.Text()) && out.code == kResultOk)
-      out = {kResultFileError, "File I/O error"};
+    if (request_.mode == 3 && so_.RefreshSyncState() && so_.DeviceItemCount != -1 && so_.SyncItemID != -1 &&
+        so_.DeviceItemCount == taken_)
+      so_.StoreSyncItemID(so_.DeviceSyncId);
+    if (mirrored_ && !RewriteFile(Utf8FromWide(request_.registryPath), mirror_.Text()) && out_.code == kResultOk)
+      out_ = {kResultFileError, "File I/O error"};
   }
-  progress.Finish();
-  if (clients) so.BuildClientIndex();
-  else so.BuildItemIndex(-1);
-  return out;
+
+  COPOSFiscalPrinter& so_;
+  const SyncRequest& request_;
+  const bool clients_;
+  const bool mirrored_;  // mode 2: the configured file is the mirror of the device's slots
+  const bool ba_;
+  SlotLines mirror_;
+  std::vector<std::string> output_;  // mode 2: line k of the file as programmed
+  PcTextFileReader input_;
+  TransferProgress progress_;
+  SyncOutcome out_;
+  int32_t taken_ = 0;       // the lines taken so far
+  int32_t searchFrom_ = 1;  // where the search for a free slot goes on
+};
+
+}  // namespace
+
+SyncOutcome ProgramRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
+  return ProgrammingRun(so, request).Run();
 }
 
 }  // namespace fptr
