@@ -50,6 +50,9 @@ struct ModelOptions {
   // Characters of one line of paper.
   int paperColumns = 38;
 
+  // Windows code page of the device's texts; the state file keeps them in UTF-8.
+  uint32_t codePage = 1251;
+
   // Keys the device requires (six characters each).
   std::string vatAccessCode = "VATSET";
   std::string memoryReadKeyword = "RDMEM1";

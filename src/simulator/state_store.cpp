@@ -1,11 +1,22 @@
 // The device's databases, settings and counters as a JSON file (fptr-sim --state).
 // Written to a temporary file and renamed over the old one; a document in progress is not
-// kept.
+// kept. Texts are kept in UTF-8, decoded from the device's code page (ModelOptions::codePage)
+// and encoded into it again on load; a file of the earlier form, whose texts were the device's
+// bytes, is read as well. A number that does not fit its field refuses the file with a clear
+// error; no content ever stops the simulator.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
+#include <stdexcept>
+#include <type_traits>
 
+#include "platform/posix/iconv_code_page.h"
+#include "platform/utf8.h"
 #include "simulator/device_model.h"
 #include "simulator/sha256.h"
 
@@ -13,6 +24,40 @@ namespace fptr::sim {
 
 namespace {
 using nlohmann::json;
+
+constexpr const char* kFormat = "fptr-sim state 2";        // texts in UTF-8
+constexpr const char* kEarlierFormat = "fptr-sim state 1";  // texts as the device's bytes
+
+// A number of the file as a field of type T; a value that does not fit (a price of -1e20, a
+// count of 5e9) is refused, never converted out of range.
+template <typename T>
+T Get(const json& v, const std::string& what) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    using Limits = std::numeric_limits<T>;
+    bool fits = true;
+    if (v.is_number_float()) {
+      // Below max + 1, which a double holds exactly (max itself it may round up).
+      const double d = v.get<double>();
+      fits = d >= static_cast<double>(Limits::min()) && d < 2.0 * static_cast<double>(Limits::max() / 2 + 1);
+    } else if (v.is_number_unsigned()) {
+      fits = v.get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
+    } else if (v.is_number_integer()) {
+      const int64_t i = v.get<int64_t>();
+      fits = i < 0 ? i >= static_cast<int64_t>(Limits::min()) : static_cast<uint64_t>(i) <= static_cast<uint64_t>(Limits::max());
+    }
+    if (!fits) throw std::out_of_range(what + ": " + v.dump() + " is out of range");
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (v.is_number() && !std::isfinite(v.get<double>())) throw std::out_of_range(what + ": not a finite number");
+  }
+  return v.get<T>();
+}
+
+// The value of key as a field of type T, or fallback when the key is absent.
+template <typename T>
+T Value(const json& j, const char* key, const T& fallback) {
+  if (!j.is_object() || !j.contains(key)) return fallback;
+  return Get<T>(j.at(key), key);
+}
 
 std::string NewSalt() {
   std::random_device random;
@@ -26,12 +71,12 @@ json DateJson(const DateTime& t) { return json::array({t.year, t.month, t.day, t
 DateTime DateFrom(const json& j) {
   DateTime t;
   if (j.is_array() && j.size() == 6) {
-    t.year = j[0].get<int>();
-    t.month = j[1].get<int>();
-    t.day = j[2].get<int>();
-    t.hour = j[3].get<int>();
-    t.minute = j[4].get<int>();
-    t.second = j[5].get<int>();
+    t.year = Get<int>(j[0], "date");
+    t.month = Get<int>(j[1], "date");
+    t.day = Get<int>(j[2], "date");
+    t.hour = Get<int>(j[3], "date");
+    t.minute = Get<int>(j[4], "date");
+    t.second = Get<int>(j[5], "date");
   }
   return t;
 }
@@ -40,7 +85,7 @@ template <typename T, size_t N>
 void ArrayFrom(const json& j, const char* key, std::array<T, N>* out) {
   if (!j.contains(key)) return;
   const json& a = j.at(key);
-  for (size_t i = 0; i < N && i < a.size(); ++i) (*out)[i] = a[i].get<T>();
+  for (size_t i = 0; i < N && i < a.size(); ++i) (*out)[i] = Get<T>(a[i], key);
 }
 
 json DayJson(const DayRegisters& d) {
@@ -57,23 +102,63 @@ DayRegisters DayFrom(const json& j) {
   ArrayFrom(j, "sales", &d.sales);
   ArrayFrom(j, "refunds", &d.refunds);
   ArrayFrom(j, "payments", &d.payments);
-  d.fiscalReceipts = j.value("fiscalReceipts", 0u);
-  d.nonFiscalReceipts = j.value("nonFiscalReceipts", 0u);
-  d.discountCount = j.value("discountCount", 0u);
-  d.surchargeCount = j.value("surchargeCount", 0u);
-  d.voidCount = j.value("voidCount", 0u);
-  d.discounts = j.value("discounts", Cents{0});
-  d.surcharges = j.value("surcharges", Cents{0});
-  d.voids = j.value("voids", Cents{0});
-  d.cashIn = j.value("cashIn", Cents{0});
-  d.cashOut = j.value("cashOut", Cents{0});
-  d.firstReceipt = j.value("firstReceipt", 0u);
+  d.fiscalReceipts = Value(j, "fiscalReceipts", 0u);
+  d.nonFiscalReceipts = Value(j, "nonFiscalReceipts", 0u);
+  d.discountCount = Value(j, "discountCount", 0u);
+  d.surchargeCount = Value(j, "surchargeCount", 0u);
+  d.voidCount = Value(j, "voidCount", 0u);
+  d.discounts = Value(j, "discounts", Cents{0});
+  d.surcharges = Value(j, "surcharges", Cents{0});
+  d.voids = Value(j, "voids", Cents{0});
+  d.cashIn = Value(j, "cashIn", Cents{0});
+  d.cashOut = Value(j, "cashOut", Cents{0});
+  d.firstReceipt = Value(j, "firstReceipt", 0u);
   return d;
+}
+
+// Texts between the device's code page and UTF-8. A byte the code page does not define
+// becomes U+FFFD, a character it lacks '?'; with the code page unknown here, bytes that are
+// not UTF-8 become U+FFFD and UTF-8 stays as it is.
+class StateTexts {
+ public:
+  explicit StateTexts(uint32_t codePage) : codePage_(codePage) {}
+  std::string ToUtf8(const std::string& device) {
+    std::u16string wide;
+    if (!codePages_.ToWide(codePage_, device.data(), device.size(), &wide)) WideFromUtf8(device, &wide);
+    return Utf8FromWide(wide);
+  }
+  std::string ToDevice(const std::string& utf8) {
+    std::u16string wide;
+    WideFromUtf8(utf8, &wide);
+    std::string device;
+    return codePages_.FromWide(codePage_, wide.data(), wide.size(), &device) ? device : utf8;
+  }
+
+ private:
+  IconvCodePage codePages_;
+  uint32_t codePage_;
+};
+
+// Applies convert to every text of the state (not to the password, whose hash is of the
+// device's bytes).
+void ConvertTexts(DeviceState* s, const std::function<std::string(const std::string&)>& convert) {
+  for (std::string& line : s->lines) line = convert(line);
+  for (Operator& o : s->operators) o.name = convert(o.name);
+  for (std::string& name : s->paymentNames) name = convert(name);
+  for (auto& [number, item] : s->items) {
+    item.name = convert(item.name);
+    item.unit = convert(item.unit);
+    item.barcode = convert(item.barcode);
+  }
+  for (auto& [number, client] : s->clients)
+    for (std::string& text : client.texts) text = convert(text);
+  for (JournalLine& line : s->journal) line.text = convert(line.text);
+  for (std::string& line : s->lastReceipt) line = convert(line);
 }
 
 json ToJson(const DeviceState& s) {
   json j;
-  j["format"] = "fptr-sim state 1";
+  j["format"] = kFormat;
   j["lines"] = s.lines;
   json ops = json::array();
   for (const Operator& o : s.operators) {
@@ -142,23 +227,23 @@ void FromJson(const json& j, DeviceState* s) {
     const json& ops = j.at("operators");
     for (size_t i = 0; i < s->operators.size() && i < ops.size(); ++i) {
       Operator& o = s->operators[i];
-      o.name = ops[i].value("name", o.name);
+      o.name = Value(ops[i], "name", o.name);
       if (ops[i].contains("passwordHash")) {
         o.password.clear();
-        o.passwordSalt = ops[i].value("passwordSalt", std::string());
-        o.passwordHash = ops[i].value("passwordHash", std::string());
+        o.passwordSalt = Value(ops[i], "passwordSalt", std::string());
+        o.passwordHash = Value(ops[i], "passwordHash", std::string());
       } else {
-        o.password = ops[i].value("password", o.password);  // a hand-written file
+        o.password = Value(ops[i], "password", o.password);  // a hand-written file
       }
-      o.sales = ops[i].value("sales", Cents{0});
-      o.receipts = ops[i].value("receipts", 0u);
+      o.sales = Value(ops[i], "sales", Cents{0});
+      o.receipts = Value(ops[i], "receipts", 0u);
     }
   }
   ArrayFrom(j, "vatRates", &s->vatRates);
   ArrayFrom(j, "paymentNames", &s->paymentNames);
-  s->exchangeRate = j.value("exchangeRate", s->exchangeRate);
+  s->exchangeRate = Value(j, "exchangeRate", s->exchangeRate);
   if (j.contains("parameters")) {
-    s->parameters.posNumber = j["parameters"].value("posNumber", s->parameters.posNumber) % 10000;
+    s->parameters.posNumber = Value(j["parameters"], "posNumber", s->parameters.posNumber) % 10000;
     ArrayFrom(j["parameters"], "options", &s->parameters.options);
   }
   if (j.contains("items")) {
@@ -167,25 +252,25 @@ void FromJson(const json& j, DeviceState* s) {
       const unsigned long number = std::stoul(key);
       if (number < 1 || number > kItemSlots) throw std::out_of_range("item number " + key);
       ItemRecord i;
-      i.name = v.value("name", std::string()).substr(0, 32);
-      i.price = v.value("price", Cents{0});
-      const std::string tax = v.value("taxGroup", std::string("0"));
+      i.name = Value(v, "name", std::string());  // cut to 32 device characters once encoded
+      i.price = Value(v, "price", Cents{0});
+      const std::string tax = Value(v, "taxGroup", std::string("0"));
       i.taxGroup = tax.empty() ? '0' : tax[0];
-      i.subgroup = v.value("subgroup", 0) & 0x7F;
-      i.unit = v.value("unit", std::string("  "));
-      i.flag = v.value("flag", 0);
-      i.stock = v.value("stock", Milli{0});
-      i.barcode = v.value("barcode", std::string());
-      i.dayAmount = v.value("dayAmount", Cents{0});
-      i.dayQuantity = v.value("dayQuantity", Milli{0});
-      i.totalAmount = v.value("totalAmount", Cents{0});
-      i.totalQuantity = v.value("totalQuantity", Milli{0});
-      i.sales = v.value("sales", 0u);
+      i.subgroup = Value(v, "subgroup", 0) & 0x7F;
+      i.unit = Value(v, "unit", std::string("  "));
+      i.flag = Value(v, "flag", 0);
+      i.stock = Value(v, "stock", Milli{0});
+      i.barcode = Value(v, "barcode", std::string());
+      i.dayAmount = Value(v, "dayAmount", Cents{0});
+      i.dayQuantity = Value(v, "dayQuantity", Milli{0});
+      i.totalAmount = Value(v, "totalAmount", Cents{0});
+      i.totalQuantity = Value(v, "totalQuantity", Milli{0});
+      i.sales = Value(v, "sales", 0u);
       if (v.contains("changed")) i.changed = DateFrom(v["changed"]);
       s->items[static_cast<uint32_t>(number)] = i;
     }
   }
-  s->itemChangeCounter = j.value("itemChangeCounter", s->itemChangeCounter);
+  s->itemChangeCounter = Value(j, "itemChangeCounter", s->itemChangeCounter);
   if (j.contains("clients")) {
     s->clients.clear();
     for (const auto& [key, v] : j.at("clients").items()) {
@@ -197,49 +282,59 @@ void FromJson(const json& j, DeviceState* s) {
     }
   }
   ArrayFrom(j, "logoSizes", &s->logoSizes);
-  s->receiptNumber = j.value("receiptNumber", s->receiptNumber);
-  s->zNumber = j.value("zNumber", s->zNumber);
-  s->xNumber = j.value("xNumber", s->xNumber);
-  s->resets = j.value("resets", s->resets);
+  s->receiptNumber = Value(j, "receiptNumber", s->receiptNumber);
+  s->zNumber = Value(j, "zNumber", s->zNumber);
+  s->xNumber = Value(j, "xNumber", s->xNumber);
+  s->resets = Value(j, "resets", s->resets);
   if (j.contains("lastReportDate")) s->lastReportDate = DateFrom(j["lastReportDate"]);
-  s->dayOpen = j.value("dayOpen", s->dayOpen);
-  s->dayOpenedAt = j.value("dayOpenedAt", s->dayOpenedAt);
+  s->dayOpen = Value(j, "dayOpen", s->dayOpen);
+  s->dayOpenedAt = Value(j, "dayOpenedAt", s->dayOpenedAt);
   if (j.contains("day")) s->day = DayFrom(j["day"]);
-  s->cashInDrawer = j.value("cashInDrawer", s->cashInDrawer);
-  s->dayItemSales = j.value("dayItemSales", s->dayItemSales);
+  s->cashInDrawer = Value(j, "cashInDrawer", s->cashInDrawer);
+  s->dayItemSales = Value(j, "dayItemSales", s->dayItemSales);
   if (j.contains("fiscalMemory")) {
     s->fiscalMemory.clear();
     for (const json& b : j["fiscalMemory"]) {
       FiscalBlock block;
-      block.number = b.value("number", 0u);
-      block.date = DateFrom(b.value("date", json()));
+      block.number = Value(b, "number", 0u);
+      block.date = DateFrom(Value(b, "date", json()));
       ArrayFrom(b, "sales", &block.sales);
       ArrayFrom(b, "refunds", &block.refunds);
       ArrayFrom(b, "vatRates", &block.vatRates);
-      block.receipts = b.value("receipts", 0u);
-      block.lastReceipt = b.value("lastReceipt", 0u);
+      block.receipts = Value(b, "receipts", 0u);
+      block.lastReceipt = Value(b, "lastReceipt", 0u);
       s->fiscalMemory.push_back(block);
     }
   }
   if (j.contains("journal")) {
     s->journal.clear();
     for (const json& l : j["journal"])
-      s->journal.push_back(JournalLine{l.at(0).get<uint32_t>(), DateFrom(l.at(1)), l.at(2).get<std::string>()});
+      s->journal.push_back(JournalLine{Get<uint32_t>(l.at(0), "journal"), DateFrom(l.at(1)), l.at(2).get<std::string>()});
   }
-  s->clockOffset = j.value("clockOffset", s->clockOffset);
+  s->clockOffset = Value(j, "clockOffset", s->clockOffset);
   if (j.contains("lastReceipt")) s->lastReceipt = j["lastReceipt"].get<std::vector<std::string>>();
-  s->lastReceiptNumber = j.value("lastReceiptNumber", s->lastReceiptNumber);
-  s->lastReceiptTotal = j.value("lastReceiptTotal", s->lastReceiptTotal);
-  s->lastReceiptPayments = j.value("lastReceiptPayments", s->lastReceiptPayments);
-  s->duplicatePrinted = j.value("duplicatePrinted", s->duplicatePrinted);
+  s->lastReceiptNumber = Value(j, "lastReceiptNumber", s->lastReceiptNumber);
+  s->lastReceiptTotal = Value(j, "lastReceiptTotal", s->lastReceiptTotal);
+  s->lastReceiptPayments = Value(j, "lastReceiptPayments", s->lastReceiptPayments);
+  s->duplicatePrinted = Value(j, "duplicatePrinted", s->duplicatePrinted);
 }
 }  // namespace
 
 bool DeviceModel::SaveState(const std::string& path, std::string* error) const {
   std::string text;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text = ToJson(device_.state()).dump(1);
+  try {
+    DeviceState state;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state = device_.state();
+    }
+    StateTexts texts(options_.codePage);
+    ConvertTexts(&state, [&](const std::string& device) { return texts.ToUtf8(device); });
+    // Every text is UTF-8 by now; should one not be, it is written with U+FFFD in its place.
+    text = ToJson(state).dump(1, ' ', false, json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    if (error) *error = "cannot save the state to " + path + ": " + e.what();
+    return false;
   }
   const std::string temporary = path + ".tmp";
   {
@@ -266,14 +361,26 @@ bool DeviceModel::LoadState(const std::string& path, std::string* error) {
     if (error) *error = "cannot open " + path;
     return false;
   }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  StateTexts texts(options_.codePage);
   try {
-    const json j = json::parse(in);
-    if (!j.is_object() || j.value("format", std::string()) != "fptr-sim state 1") {
+    // A file of the earlier form may hold the device's own bytes, which are not UTF-8: its
+    // texts are decoded from the code page (the JSON around them is ASCII either way).
+    std::u16string ignored;
+    if (!WideFromUtf8(text, &ignored)) text = texts.ToUtf8(text);
+    const json j = json::parse(text);
+    const std::string format = j.is_object() ? Value(j, "format", std::string()) : std::string();
+    if (format != kFormat && format != kEarlierFormat) {
       if (error) *error = path + " is not an fptr-sim state file";
       return false;
     }
     DeviceState state = FactoryState(options_.factoryPassword);
     FromJson(j, &state);
+    ConvertTexts(&state, [&](const std::string& utf8) { return texts.ToDevice(utf8); });
+    for (auto& [number, item] : state.items)
+      if (item.name.size() > 32) item.name.resize(32);
     std::lock_guard<std::mutex> lock(mutex_);
     device_.ReplaceState(std::move(state));
   } catch (const std::exception& e) {

@@ -81,3 +81,85 @@ TEST(StateFile, RefusesFilesThatAreNotStateFiles) {
 
 }  // namespace
 }  // namespace fptr::sim::testing
+
+namespace fptr::sim::testing {
+namespace {
+
+// Texts in the device's code page (1251 here) are kept in the file as UTF-8 and come back as
+// the same bytes.
+TEST(StateFile, KeepsCyrillicTextsAsUtf8) {
+  fptr::testing::TempFolder folder;
+  const std::string path = folder.File("state.json");
+  const std::string milk = "\xcc\xeb\xff\xea\xee";  // "Мляко" in 1251
+  {
+    ModelHarness h;
+    h.model.EditState([&](DeviceState& s) {
+      s.items[7].name = milk + " 3,6%";
+      s.items[7].unit = "\xea\xe3";  // "кг"
+      s.clients[2].texts[0] = milk;
+      s.lines[1] = milk;
+      s.journal.push_back(JournalLine{1, DateTime{}, milk});
+      s.lastReceipt = {milk};
+    });
+    std::string error;
+    ASSERT_TRUE(h.model.SaveState(path, &error)) << error;
+  }
+  const std::string text = ReadAll(path);
+  EXPECT_NE(text.find("\"\xd0\x9c\xd0\xbb\xd1\x8f\xd0\xba\xd0\xbe 3,6%\""), std::string::npos) << text;
+  EXPECT_NE(text.find("fptr-sim state 2"), std::string::npos);
+
+  ModelHarness h;
+  std::string error;
+  ASSERT_TRUE(h.model.LoadState(path, &error)) << error;
+  const DeviceState s = h.model.State();
+  EXPECT_EQ(s.items.at(7).name, milk + " 3,6%");
+  EXPECT_EQ(s.items.at(7).unit, "\xea\xe3");
+  EXPECT_EQ(s.clients.at(2).texts[0], milk);
+  EXPECT_EQ(s.lines[1], milk);
+  EXPECT_EQ(s.journal.back().text, milk);
+  EXPECT_EQ(s.lastReceipt, std::vector<std::string>{milk});
+}
+
+// A file of the earlier form holds the device's bytes as they were; it is read as well.
+TEST(StateFile, ReadsTheEarlierFormWithTheDevicesBytes) {
+  fptr::testing::TempFolder folder;
+  const std::string path = folder.Write(
+      "old.json", "{\"format\": \"fptr-sim state 1\", \"items\": {\"5\": {\"name\": \"\xcc\xeb\xff\xea\xee\", \"price\": 120}}}");
+  ModelHarness h;
+  std::string error;
+  ASSERT_TRUE(h.model.LoadState(path, &error)) << error;
+  EXPECT_EQ(h.model.State().items.at(5).name, "\xcc\xeb\xff\xea\xee");
+  EXPECT_EQ(h.model.State().items.at(5).price, 120);
+}
+
+// A number that does not fit its field refuses the file with an error that names it.
+struct BadNumberCase {
+  const char* name;
+  const char* content;
+  const char* message;
+};
+void PrintTo(const BadNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class BadNumberTest : public ::testing::TestWithParam<BadNumberCase> {};
+
+TEST_P(BadNumberTest, IsRefusedWithAClearError) {
+  fptr::testing::TempFolder folder;
+  const std::string path =
+      folder.Write("state.json", std::string("{\"format\": \"fptr-sim state 2\", ") + GetParam().content + "}");
+  DeviceModel model;
+  std::string error;
+  EXPECT_FALSE(model.LoadState(path, &error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+  EXPECT_TRUE(model.State().items.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadNumberTest,
+    ::testing::Values(BadNumberCase{"HugeNegativePrice", "\"items\": {\"1\": {\"price\": -1e20}}", "price: -1e+20 is out of range"},
+                      BadNumberCase{"CountAboveItsField", "\"receiptNumber\": 5e9", "receiptNumber: 5000000000.0 is out of range"},
+                      BadNumberCase{"NegativeCount", "\"zNumber\": -1", "zNumber: -1 is out of range"},
+                      BadNumberCase{"VatRateInAnArray", "\"vatRates\": [1e300]", "vatRates: 1e+300 is out of range"}),
+    [](const ::testing::TestParamInfo<BadNumberCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fptr::sim::testing

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     std::cerr << "fptr-sim: --vat-code and --memory-keyword take six characters\n";
     return 2;
   }
+  options.codePage = s.codePage;
   options.countryLayout = s.country == "RO" || s.country == "ro" || s.country == "MD" || s.country == "md";
   fptr::PosixClock clock;
   options.clock = &clock;
@@ -146,6 +147,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // The device prints bytes of its code page; the roll is shown in UTF-8.
+  fptr::IconvCodePage codePages;
+  if (s.codePage == 0 || !codePages.IsInstalled(s.codePage)) {
+    std::cerr << "fptr-sim: code page " << s.codePage << " is not known here\n";
+    return 2;
+  }
   fptr::sim::DeviceModel model(options);
   std::string error;
   if (!s.state.empty() && std::ifstream(s.state).good() && !model.LoadState(s.state, &error)) {
@@ -159,12 +166,6 @@ int main(int argc, char** argv) {
       std::cerr << "fptr-sim: cannot write " << s.paper << "\n";
       return 1;
     }
-  }
-  // The device prints bytes of its code page; the roll is shown in UTF-8.
-  fptr::IconvCodePage codePages;
-  if (s.codePage == 0 || !codePages.IsInstalled(s.codePage)) {
-    std::cerr << "fptr-sim: code page " << s.codePage << " is not known here\n";
-    return 2;
   }
   std::mutex outputMutex;
   model.paper().SetListener([&](const std::string& line) {
