@@ -25,6 +25,7 @@
 #include "core/pidx.h"
 #include "host_config.h"
 #include "line_bench.h"
+#include "../table_text.h"
 #include "transfer_rows.h"
 
 namespace fptr::bench {
@@ -135,20 +136,6 @@ IndexFigures RunItemIndex(std::string* error) {
   so->Release();
   std::filesystem::remove_all(folder);
   return f;
-}
-
-std::string Fixed(double v, int decimals) {
-  std::ostringstream s;
-  s.imbue(std::locale::classic());
-  s.setf(std::ios::fixed);
-  s.precision(decimals);
-  s << v;
-  return s.str();
-}
-
-std::string Pad(const std::string& text, size_t width, bool right = true) {
-  if (text.size() >= width) return text;
-  return right ? std::string(width - text.size(), ' ') + text : text + std::string(width - text.size(), ' ');
 }
 
 int Main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,19 @@ const std::string kDev1Values = kHeader + kKeyLine +
                                 "\"Empty\"=\"\"\n"
                                 "\"Short\"=dword:a\n";
 
+// A hex value of n bytes, 25 to a line with continuation lines (as the registry editor writes it).
+std::string LongHex(size_t n) {
+  std::string data = "\"Blob\"=hex:";
+  for (size_t i = 0; i < n; ++i) {
+    data += "a5";
+    if (i + 1 < n) data += (i % 25 == 24) ? ",\\\n  " : ",";
+  }
+  return kHeader + kKeyLine + data + "\n";
+}
+
+// A string value longer than the blocks the file is read in.
+const std::u16string kLongText(150000, u'w');
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegStoreRead,
     ::testing::Values(
@@ -160,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kHeader + "; comment\n\n  [HKEY_LOCAL_MACHINE\\SOFTWARE\\\\K\\]  \n  \"A\" = \"b\"  \n",
                  u"SOFTWARE\\K", u"A", true, ConfigType::kString, 0, u"b", 4},
         ReadCase{"no_final_newline", kHeader + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\n\"A\"=dword:ffffffff",
-                 u"SOFTWARE\\K", u"A", true, ConfigType::kDword, 0xFFFFFFFFu, u"", 4}),
+                 u"SOFTWARE\\K", u"A", true, ConfigType::kDword, 0xFFFFFFFFu, u"", 4},
+        ReadCase{"long_hex_over_lines", LongHex(100000), kDev1, u"Blob", true, ConfigType::kOther, 0, u"", 100000},
+        ReadCase{"long_text_across_read_blocks",
+                 kHeader + kKeyLine + "\"Long\"=\"" + std::string(kLongText.begin(), kLongText.end()) + "\"\n",
+                 kDev1, u"Long", true, ConfigType::kString, 0, kLongText, 300002},
+        ReadCase{"utf16le_unpaired_surrogate_kept",
+                 Utf16LeWithBom(u"REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\r\n\"T\"=\"a\xD800\U0001F600\"\r\n"),
+                 u"SOFTWARE\\K", u"T", true, ConfigType::kString, 0, u"a\xD800\U0001F600", 10}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RegStoreTest, MissingMachineFileIsReportedOnceAndReadsNothing) {
@@ -186,6 +207,87 @@ TEST_F(RegStoreTest, ChangedFileIsReadAgain) {
   EXPECT_TRUE(value.text == u"/dev/ttyUSB0");
   ::unlink(store_.machinePath().c_str());
   EXPECT_FALSE(ReadMachine(kDev1, u"Port", &value));
+}
+
+// Trusting the file's state alone: an unchanged file is neither parsed nor read again.
+TEST_F(RegStoreTest, UnchangedFileIsNotReadAgain) {
+  store_.SetRecentChangeWindowNs(0);
+  Machine(kHeader + kKeyLine + "\"Port\"=\"COM1\"\n");
+  ConfigValue value;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+    EXPECT_TRUE(value.text == u"COM1");
+  }
+  EXPECT_EQ(store_.machineCounts().reads, 5u);
+  EXPECT_EQ(store_.machineCounts().parses, 1u);
+  EXPECT_EQ(store_.machineCounts().compares, 0u);
+}
+
+// A file changed lately may change again within one tick of a coarse file-system clock: its
+// bytes are compared on each look until it is older than the window, then trusted.
+TEST_F(RegStoreTest, RecentlyChangedFileHasItsBytesComparedUntilItIsOlder) {
+  store_.SetRecentChangeWindowNs(int64_t{3600} * 1'000'000'000);  // the file stays recent
+  Machine(kHeader + kKeyLine + "\"Port\"=\"COM1\"\n");
+  ConfigValue value;
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_EQ(store_.machineCounts().compares, 1u);
+  EXPECT_EQ(store_.machineCounts().parses, 1u);
+  store_.SetRecentChangeWindowNs(0);  // as if the window had passed
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_EQ(store_.machineCounts().compares, 2u) << "compared once more, then trusted";
+  EXPECT_EQ(store_.machineCounts().parses, 1u);
+}
+
+// Changes that keep the file's size within the same second, seen by the file's state alone.
+struct ChangeCase {
+  const char* label;
+  bool replace;            // a new file renamed over the old (a new inode), else written in place
+  long nanosecondsLater;   // the new modification time: the old one's second and nanoseconds + this
+};
+// With the modification time put back as it was, only the status-change time, which the
+// kernel sets on every write, tells the in-place change.
+
+class RegStoreChange : public RegStoreTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(RegStoreChange, SameSizeChangeInTheSameSecondIsSeen) {
+  const ChangeCase& c = GetParam();
+  store_.SetRecentChangeWindowNs(0);
+  Machine(kHeader + kKeyLine + "\"Port\"=\"COM1\"\n");
+  ConfigValue value;
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  struct stat before{};
+  ASSERT_EQ(::stat(store_.machinePath().c_str(), &before), 0);
+  const std::string path = c.replace ? folder_.File("new.reg") : store_.machinePath();
+  WriteFile(path, kHeader + kKeyLine + "\"Port\"=\"COM2\"\n");
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_nsec = (times[1].tv_nsec + c.nanosecondsLater) % 1000000000;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  if (c.replace) {
+    ASSERT_EQ(::rename(path.c_str(), store_.machinePath().c_str()), 0);
+  }
+  ASSERT_TRUE(ReadMachine(kDev1, u"Port", &value));
+  EXPECT_TRUE(value.text == u"COM2");
+  EXPECT_EQ(store_.machineCounts().parses, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegStoreChange,
+                         ::testing::Values(ChangeCase{"in_place_one_nanosecond_later", false, 1},
+                                           ChangeCase{"in_place_same_modification_time", false, 0},
+                                           ChangeCase{"renamed_over_with_the_old_times", true, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The parsed values take at most twice the memory of the file's text, even with the shortest
+// lines, where the bookkeeping of each value weighs most.
+TEST_F(RegStoreTest, ParsedValuesTakeAtMostTwiceTheFile) {
+  std::string file = kHeader + kKeyLine;
+  for (int i = 0; i < 20000; ++i) file += "\"V" + std::to_string(i) + "\"=\"" + std::to_string(i % 97) + "\"\n";
+  Machine(file);
+  ConfigValue value;
+  ASSERT_TRUE(ReadMachine(kDev1, u"V19999", &value));
+  EXPECT_TRUE(value.text == u"17");
+  EXPECT_LE(store_.machineTableBytes(), 2 * file.size());
 }
 
 TEST_F(RegStoreTest, ReadBatchReadsEachFileOnceAndSeesItsOwnWrites) {

@@ -9,7 +9,7 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 0xFEFF; }
 
-std::u16string Trim(const std::u16string& text) {
+std::u16string_view Trim(std::u16string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
@@ -24,13 +24,24 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-bool StartsWithFolded(const std::u16string& text, size_t pos, std::u16string_view prefix) {
+char16_t FoldChar(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  return c;
+}
+
+bool StartsWithFolded(std::u16string_view text, size_t pos, std::u16string_view prefix) {
   if (text.size() - pos < prefix.size()) return false;
-  return FoldCase(text.substr(pos, prefix.size())) == FoldCase(std::u16string(prefix));
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (FoldChar(text[pos + i]) != FoldChar(prefix[i])) return false;
+  }
+  return true;
 }
 
 // Parses hex digits (1 to 8 of them) from text[pos, end); false on anything else.
-bool ParseHex32(const std::u16string& text, size_t pos, size_t end, uint32_t* value) {
+bool ParseHex32(std::u16string_view text, size_t pos, size_t end, uint32_t* value) {
   if (end <= pos || end - pos > 8) return false;
   uint32_t v = 0;
   for (size_t i = pos; i < end; ++i) {
@@ -44,70 +55,70 @@ bool ParseHex32(const std::u16string& text, size_t pos, size_t end, uint32_t* va
 
 // A quoted text starting at text[pos] == '"' with the escapes \\ and \". On success pos is
 // one past the closing quote.
-bool ParseQuoted(const std::u16string& text, size_t* pos, std::u16string* out, std::string* error) {
+bool ParseQuoted(std::u16string_view text, size_t* pos, std::u16string* out, std::string* error) {
   size_t i = *pos + 1;
   out->clear();
   while (i < text.size()) {
-    char16_t c = text[i];
-    if (c == u'"') {
+    // The run up to the next quote or backslash goes over in one piece.
+    size_t stop = i;
+    while (stop < text.size() && text[stop] != u'"' && text[stop] != u'\\') ++stop;
+    out->append(text.substr(i, stop - i));
+    i = stop;
+    if (i >= text.size()) break;
+    if (text[i] == u'"') {
       *pos = i + 1;
       return true;
     }
-    if (c == u'\\') {
-      if (i + 1 < text.size() && (text[i + 1] == u'\\' || text[i + 1] == u'"')) {
-        out->push_back(text[i + 1]);
-        i += 2;
-        continue;
-      }
-      *error = "unknown escape in a quoted text (only \\\\ and \\\" are allowed)";
-      return false;
+    if (i + 1 < text.size() && (text[i + 1] == u'\\' || text[i + 1] == u'"')) {
+      out->push_back(text[i + 1]);
+      i += 2;
+      continue;
     }
-    out->push_back(c);
-    ++i;
+    *error = "unknown escape in a quoted text (only \\\\ and \\\" are allowed)";
+    return false;
   }
   *error = "quoted text without a closing quote";
   return false;
 }
 
 // The byte list of a hex value: "01,02, 0a" (an empty list and one trailing comma are allowed).
-bool ParseHexBytes(const std::u16string& text, size_t pos, uint32_t* count, std::string* error) {
+// One pass over the list, so a long value costs time in step with its length.
+bool ParseHexBytes(std::u16string_view text, size_t pos, uint32_t* count, std::string* error) {
+  const std::u16string_view rest = Trim(text.substr(pos));
   uint32_t n = 0;
-  std::u16string rest = Trim(text.substr(pos));
   size_t i = 0;
   while (i < rest.size()) {
-    size_t comma = rest.find(u',', i);
-    size_t end = comma == std::u16string::npos ? rest.size() : comma;
-    std::u16string token = Trim(rest.substr(i, end - i));
+    size_t end = i;
+    while (end < rest.size() && rest[end] != u',') ++end;
+    const std::u16string_view token = Trim(rest.substr(i, end - i));
     uint32_t byte = 0;
     if (token.size() > 2 || !ParseHex32(token, 0, token.size(), &byte)) {
       *error = "bad byte in a hex value";
       return false;
     }
     ++n;
-    if (comma == std::u16string::npos) break;
-    i = comma + 1;
-    if (Trim(rest.substr(i)).empty()) break;  // one trailing comma
+    if (end == rest.size()) break;
+    i = end + 1;
+    if (Trim(rest.substr(i)).empty()) break;  // one trailing comma (rest is trimmed: this is short)
   }
   *count = n;
   return true;
 }
 
 // The data after '=' of a value line.
-bool ParseData(const std::u16string& text, size_t pos, ConfigValue* value, std::string* error) {
+bool ParseData(std::u16string_view text, size_t pos, ConfigValue* value, std::string* error) {
   if (pos >= text.size()) {
     *error = "value without data";
     return false;
   }
   if (text[pos] == u'"') {
-    std::u16string s;
-    if (!ParseQuoted(text, &pos, &s, error)) return false;
+    if (!ParseQuoted(text, &pos, &value->text, error)) return false;
     if (pos != text.size()) {
       *error = "text after the closing quote of a string value";
       return false;
     }
     value->type = ConfigType::kString;
-    value->text = s;
-    value->sizeBytes = static_cast<uint32_t>((s.size() + 1) * 2);
+    value->sizeBytes = static_cast<uint32_t>((value->text.size() + 1) * 2);
     return true;
   }
   if (StartsWithFolded(text, pos, u"dword:")) {
@@ -126,7 +137,7 @@ bool ParseData(const std::u16string& text, size_t pos, ConfigValue* value, std::
     if (text[colon] == u'(') {
       size_t close = text.find(u')', colon);
       uint32_t kind = 0;
-      if (close == std::u16string::npos || !ParseHex32(text, colon + 1, close, &kind) ||
+      if (close == std::u16string_view::npos || !ParseHex32(text, colon + 1, close, &kind) ||
           close + 1 >= text.size() || text[close + 1] != u':') {
         *error = "a typed hex value is written hex(N):bytes";
         return false;
@@ -147,7 +158,7 @@ bool ParseData(const std::u16string& text, size_t pos, ConfigValue* value, std::
   return false;
 }
 
-bool ParseName(const std::u16string& text, size_t* pos, std::u16string* name, std::string* error) {
+bool ParseName(std::u16string_view text, size_t* pos, std::u16string* name, std::string* error) {
   if (text[0] == u'@') {
     name->clear();
     *pos = 1;
@@ -170,52 +181,60 @@ bool ParseName(const std::u16string& text, size_t* pos, std::u16string* name, st
   return true;
 }
 
-bool IsHexData(const std::u16string& text, size_t pos) { return StartsWithFolded(text, pos, u"hex"); }
+bool IsHexData(std::u16string_view text, size_t pos) { return StartsWithFolded(text, pos, u"hex"); }
 
-bool ParseKeyLine(const std::u16string& text, Section* section, std::string* error) {
+bool ParseKeyLine(std::u16string_view text, Section* section, std::string* error) {
   if (text.size() < 2 || text.back() != u']') {
     *error = "a key line must end with ']'";
     return false;
   }
-  std::u16string inner = text.substr(1, text.size() - 2);
+  std::u16string_view inner = text.substr(1, text.size() - 2);
   if (!inner.empty() && inner[0] == u'-') {
     *error = "key deletions are not supported";
     return false;
   }
   size_t slash = inner.find(u'\\');
-  std::u16string hive = FoldCase(inner.substr(0, slash));
-  if (hive == u"HKEY_LOCAL_MACHINE") {
+  std::u16string_view hive = inner.substr(0, slash);
+  auto is = [&hive](std::u16string_view name) { return hive.size() == name.size() && StartsWithFolded(hive, 0, name); };
+  if (is(u"HKEY_LOCAL_MACHINE")) {
     section->hive = Hive::kLocalMachine;
-  } else if (hive == u"HKEY_CURRENT_USER") {
+  } else if (is(u"HKEY_CURRENT_USER")) {
     section->hive = Hive::kCurrentUser;
   } else {
     *error = "unknown hive (expected HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER)";
     return false;
   }
-  section->keyPath = slash == std::u16string::npos ? std::u16string() : inner.substr(slash + 1);
+  section->keyPath = slash == std::u16string_view::npos ? std::u16string() : std::u16string(inner.substr(slash + 1));
   return true;
 }
 
-bool IsHeader(const std::u16string& text) {
+bool IsHeader(std::u16string_view text) {
   return text == u"REGEDIT4" || text == u"Windows Registry Editor Version 5.00";
 }
+
+// Collects what LineParser finds into a ParsedFile.
+class Collector final : public ParseSink {
+ public:
+  explicit Collector(ParsedFile* out) : out_(out) {}
+  void BeginSection(Section&& section) override { out_->sections.push_back(std::move(section)); }
+  void SectionEnd(size_t endLine) override { out_->sections.back().endLine = endLine; }
+  void Value(Assignment&& assignment) override { out_->sections.back().assignments.push_back(std::move(assignment)); }
+  void Report(regfile::Problem&& problem) override { out_->problems.push_back(std::move(problem)); }
+
+ private:
+  ParsedFile* out_;
+};
 
 }  // namespace
 
 std::u16string FoldCase(const std::u16string& text) {
   std::u16string out = text;
-  for (char16_t& c : out) {
-    if (c >= u'a' && c <= u'z') {
-      c = static_cast<char16_t>(c - 0x20);
-    } else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
-      c = static_cast<char16_t>(c - 0x20);
-    } else if (c >= 0x430 && c <= 0x44F) {
-      c = static_cast<char16_t>(c - 0x20);
-    } else if (c >= 0x450 && c <= 0x45F) {
-      c = static_cast<char16_t>(c - 0x50);
-    }
-  }
+  FoldInPlace(&out);
   return out;
+}
+
+void FoldInPlace(std::u16string* text) {
+  for (char16_t& c : *text) c = FoldChar(c);
 }
 
 std::u16string NormalizeKeyPath(const std::u16string& keyPath) {
@@ -236,84 +255,111 @@ const char16_t* HiveName(Hive hive) {
   }
 }
 
+void LineParser::Fault(size_t line, std::string message) {
+  sink_->Report(regfile::Problem{line + 1, std::move(message)});
+}
+
+void LineParser::Line(std::u16string_view raw, bool valid, const char* invalidText) {
+  const size_t i = line_++;
+  if (continuing_) {
+    // A continuation line holds hex data only; any other line (a blank line, a key, the next
+    // value) ends the broken value and is read as itself.
+    const std::u16string_view next = Trim(raw);
+    if (valid && !next.empty() && (HexDigit(next[0]) >= 0 || next[0] == u',')) {
+      pendingText_ += next;
+      pending_.lastLine = i;
+      if (!pendingText_.empty() && pendingText_.back() == u'\\') {
+        pendingText_.pop_back();
+        return;
+      }
+      continuing_ = false;
+      Complete();
+      return;
+    }
+    continuing_ = false;
+    Fault(pending_.firstLine, "hex value continues into a line that is not hex data");
+  }
+  if (!valid) {
+    Fault(i, invalidText);
+    return;
+  }
+  std::u16string_view text = Trim(raw);
+  if (i == 0) {
+    if (IsHeader(text)) return;
+    Fault(0, "the first line must be REGEDIT4 or Windows Registry Editor Version 5.00");
+  }
+  if (text.empty() || text[0] == u';') return;
+  if (text[0] == u'[') {
+    if (inSection_) sink_->SectionEnd(i);
+    inSection_ = false;
+    Section section;
+    std::string error;
+    if (!ParseKeyLine(text, &section, &error)) {
+      Fault(i, error);
+      skippingSection_ = true;
+      return;
+    }
+    section.headerLine = i;
+    section.endLine = i + 1;
+    sink_->BeginSection(std::move(section));
+    inSection_ = true;
+    skippingSection_ = false;
+    return;
+  }
+  pending_ = Assignment{};
+  pending_.firstLine = i;
+  pending_.lastLine = i;
+  std::string error;
+  size_t pos = 0;
+  if (!ParseName(text, &pos, &pending_.name, &error)) {
+    Fault(i, error);
+    return;
+  }
+  if (IsHexData(text, pos) && text.back() == u'\\') {
+    // Hex data may continue over lines ending with a backslash.
+    pendingText_.assign(text.substr(0, text.size() - 1));
+    pendingDataPos_ = pos;
+    continuing_ = true;
+    return;
+  }
+  Statement(text.substr(pos));
+}
+
+void LineParser::Statement(std::u16string_view data) {
+  std::string error;
+  if (!ParseData(data, 0, &pending_.value, &error)) {
+    Fault(pending_.firstLine, error);
+    return;
+  }
+  if (!inSection_) {
+    if (!skippingSection_) Fault(pending_.firstLine, "value outside a [KEY] section");
+    return;
+  }
+  sink_->Value(std::move(pending_));
+}
+
+void LineParser::Complete() {
+  Statement(std::u16string_view(pendingText_).substr(pendingDataPos_));
+  pendingText_.clear();
+}
+
+void LineParser::Finish() {
+  if (continuing_) {
+    continuing_ = false;
+    pendingText_.clear();
+    Fault(pending_.firstLine, "hex value continues past the end of the file");
+  }
+  if (inSection_) sink_->SectionEnd(line_);
+  inSection_ = false;
+}
+
 ParsedFile Parse(const TextLines& file) {
   ParsedFile out;
-  const size_t n = file.size();
-  Section* current = nullptr;
-  bool skippingSection = false;  // values under a refused key line are skipped silently
-  auto problem = [&out](size_t line, std::string message) {
-    out.problems.push_back(Problem{line + 1, std::move(message)});
-  };
-  auto closeSection = [&](size_t line) {
-    if (current) current->endLine = line;
-  };
-  for (size_t i = 0; i < n; ++i) {
-    if (!file.valid[i]) {
-      problem(i, file.encoding == TextEncoding::kUtf16Le ? "bad text" : "not valid UTF-8");
-      continue;
-    }
-    std::u16string text = Trim(file.lines[i]);
-    if (i == 0) {
-      if (IsHeader(text)) continue;
-      problem(0, "the first line must be REGEDIT4 or Windows Registry Editor Version 5.00");
-    }
-    if (text.empty() || text[0] == u';') continue;
-    if (text[0] == u'[') {
-      closeSection(i);
-      Section section;
-      std::string error;
-      if (!ParseKeyLine(text, &section, &error)) {
-        problem(i, error);
-        current = nullptr;
-        skippingSection = true;
-        continue;
-      }
-      section.headerLine = i;
-      section.endLine = n;
-      out.sections.push_back(std::move(section));
-      current = &out.sections.back();
-      skippingSection = false;
-      continue;
-    }
-    Assignment assignment;
-    assignment.firstLine = i;
-    std::string error;
-    size_t pos = 0;
-    bool ok = ParseName(text, &pos, &assignment.name, &error);
-    if (ok && IsHexData(text, pos)) {
-      // Hex data may continue over lines ending with a backslash.
-      // A continuation line holds hex data only; any other line (a blank line, a key, the
-      // next value) ends the broken value and is read as itself.
-      while (!text.empty() && text.back() == u'\\') {
-        text.pop_back();
-        if (i + 1 >= n) {
-          ok = false;
-          error = "hex value continues past the end of the file";
-          break;
-        }
-        std::u16string next = Trim(file.lines[i + 1]);
-        if (!file.valid[i + 1] || next.empty() || (HexDigit(next[0]) < 0 && next[0] != u',')) {
-          ok = false;
-          error = "hex value continues into a line that is not hex data";
-          break;
-        }
-        ++i;
-        text += next;
-      }
-    }
-    assignment.lastLine = i;
-    if (ok) ok = ParseData(text, pos, &assignment.value, &error);
-    if (!ok) {
-      problem(assignment.firstLine, error);
-      continue;
-    }
-    if (!current) {
-      if (!skippingSection) problem(assignment.firstLine, "value outside a [KEY] section");
-      continue;
-    }
-    current->assignments.push_back(std::move(assignment));
-  }
-  closeSection(n);
+  Collector collector(&out);
+  LineParser parser(&collector);
+  const char* invalidText = file.encoding == TextEncoding::kUtf16Le ? "bad text" : "not valid UTF-8";
+  for (size_t i = 0; i < file.size(); ++i) parser.Line(file.lines[i], file.valid[i], invalidText);
+  parser.Finish();
   return out;
 }
 

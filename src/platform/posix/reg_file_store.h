@@ -3,19 +3,29 @@
 //
 // The machine file holds the HKEY_LOCAL_MACHINE keys and is only read. The user file holds
 // the HKEY_CURRENT_USER keys; it is read, and written by replacing it whole (a temporary file
-// in the same folder, renamed over the old one), so a crash never leaves half a file. A file
-// is read when a value is asked for and parsed again only when its bytes changed (comparing
-// bytes rather than modification times, which are too coarse for quick rewrites); within a
-// read batch it is read at most once. Lines that break the format are reported once per load
-// ("file:line: what; line skipped") and skipped.
+// in the same folder, renamed over the old one), so a crash never leaves half a file. Lines
+// that break the format are reported once per load ("file:line: what; line skipped") and
+// skipped.
+//
+// A file is parsed while it is read, in one pass, into a compact table of its values
+// (ValueTable); its text is not kept. Each read of a value looks at the file's state (device,
+// inode, size, and the modification and status-change times to the nanosecond) and parses it
+// again when any of them changed, so a value read is the file's current value; within a read
+// batch the file is looked at once. A file changed a moment ago may change again within the
+// same tick of the file system's clock without its times moving: until it is older than that
+// tick (50 ms where the times have nanoseconds, 2 s where they keep whole seconds, as on FAT),
+// each look also reads its bytes and compares their hash.
+#include <sys/types.h>
+#include <time.h>
+
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 
 #include "platform/config_store.h"
 #include "platform/posix/reg_file_parser.h"
+#include "platform/posix/reg_value_table.h"
 
 namespace fptr {
 
@@ -44,32 +54,55 @@ class RegFileStore : public ConfigStore {
   void BeginReadBatch() override;
   void EndReadBatch() override;
 
-  // How often the files were read from disk and parsed since the store was made.
+  // How often the files were looked at, parsed, and read only to compare their bytes since
+  // the store was made.
   struct FileCounts {
     uint64_t reads = 0;
     uint64_t parses = 0;
+    uint64_t compares = 0;
   };
   FileCounts machineCounts();
   FileCounts userCounts();
+
+  // How long after its last change a file's bytes are compared on each look, for both kinds
+  // of times (for tests); 0 trusts the file's state alone.
+  void SetRecentChangeWindowNs(int64_t windowNs);
+  // The memory the parsed machine file takes, in bytes.
+  size_t machineTableBytes();
 
   const std::string& machinePath() const { return machine_.path; }
   const std::string& userPath() const { return user_.path; }
 
  private:
-  using KeyTable = std::map<std::u16string, std::map<std::u16string, ConfigValue>>;
+  // What tells one state of a file from another.
+  struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileState& other) const;
+  };
   struct CachedFile {
     std::string path;
     regfile::Hive hive = regfile::Hive::kUnknown;
     bool loaded = false;
-    std::string bytes;  // the file as last parsed
+    FileState state;     // of the file as last parsed
+    uint64_t hash = 0;   // of its bytes
+    bool recent = false;  // changed within the window when it was parsed: compare its bytes
     int lastError = 0;  // errno of the last failed read, so that it is reported once
     bool readInBatch = false;  // already read in the read batch that is open
     FileCounts counts;
-    KeyTable keys;
+    regfile::ValueTable values;
   };
 
   void Refresh(CachedFile& file);
-  void Load(CachedFile& file, std::string bytes);
+  // Parses the open file fd into file.values; false with errno when it cannot be read.
+  bool Load(CachedFile& file, int fd);
+  // Whether fd's bytes hash to file.hash; false with errno when it cannot be read.
+  bool SameBytes(CachedFile& file, int fd, bool* same);
+  bool Recent(const FileState& state, const timespec& now) const;
+  void Failed(CachedFile& file, int error);
   void Report(const std::string& line);
 
   // The user file and what failed, from errno, of a write that failed.
@@ -78,6 +111,8 @@ class RegFileStore : public ConfigStore {
   mutable std::mutex mutex_;
   std::string lastWriteError_;
   int batchDepth_ = 0;
+  int64_t recentFineNs_ = 50'000'000;
+  int64_t recentWholeSecondsNs_ = 2'000'000'000;
   CachedFile machine_;
   CachedFile user_;
   ReportSink report_;
