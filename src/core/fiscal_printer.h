@@ -289,6 +289,26 @@ class COPOSFiscalPrinter {
   // Joins the monitor threads whose object was destroyed from inside one of their own events
   // (they end by themselves right after); the calling thread's own is left alone.
   static void JoinOrphanMonitors();
+  // A long transfer (a download or a synchronisation) running on its caller's thread, from
+  // the start of RunDataService to its end; nested transfers belong to the outer one.
+  // ReleaseDevice or Close called on that thread while it runs (from inside one of its
+  // events: an SODirectIO event, or a handler reached through the progress window's message
+  // pump) does not wait for the line that the transfer holds: it asks the transfer to stop
+  // and returns; the release is completed when the transfer has ended, before DirectIO
+  // returns.
+  class TransferScope {
+   public:
+    explicit TransferScope(COPOSFiscalPrinter& so);
+    ~TransferScope();
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+
+   private:
+    COPOSFiscalPrinter& so_;
+    bool outer_;
+  };
+  // True once a release or a close asked the running transfer to stop (its user break).
+  bool TransferStopRequested() const { return deferredRelease_ != DeferredRelease::kNone; }
   // The clock the status monitors wait on between rounds; nullptr means the platform's clock.
   // Tests that drive the device on virtual time let the monitor wait on real time here.
   Clock* monitorClock = nullptr;
@@ -340,6 +360,16 @@ class COPOSFiscalPrinter {
   void StopStatusMonitors();
   // DeviceEnabled 0, one user less of the monitor, port closed, Claimed 0.
   void ReleaseSteps();
+  // Close's steps without its result step: the pending adjustment, ReleaseSteps, the marker.
+  void CloseSteps();
+  // The running transfer's thread (none when no transfer runs), and the release or close
+  // that waits for its end. Both are touched only on that thread once it is set.
+  enum class DeferredRelease { kNone, kRelease, kClose };
+  std::atomic<std::thread::id> transferThread_{};
+  DeferredRelease deferredRelease_ = DeferredRelease::kNone;
+  // On the running transfer's own thread: records the release (a close outranks a release)
+  // and returns true; elsewhere false, and the caller releases at once.
+  bool DeferToTransfer(DeferredRelease kind);
   // Closes the serial port, if open, while no other thread uses the line.
   void ClosePort();
   // The status-readout bytes 1 and 2 (read status command).

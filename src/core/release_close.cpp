@@ -41,19 +41,50 @@ void COPOSFiscalPrinter::ReleaseSteps() {
 
 int32_t COPOSFiscalPrinter::ReleaseDevice(int32_t* pRC) {
   if (pRC) *pRC = OPOS_SUCCESS;
-  ReleaseSteps();
+  if (!DeferToTransfer(DeferredRelease::kRelease)) ReleaseSteps();
   ReportSuccess(pRC);
   return 0;
 }
 
-int32_t COPOSFiscalPrinter::Close(int32_t* pRC) {
-  if (pRC) *pRC = OPOS_SUCCESS;
+void COPOSFiscalPrinter::CloseSteps() {
   PendingItemAdjustment = ItemAdjustment();
   ReleaseSteps();
   ReleasePortMarker();
   serviceOpen = false;
+}
+
+int32_t COPOSFiscalPrinter::Close(int32_t* pRC) {
+  if (pRC) *pRC = OPOS_SUCCESS;
+  if (!DeferToTransfer(DeferredRelease::kClose)) CloseSteps();
   ReportSuccess(pRC);
   return 0;
+}
+
+bool COPOSFiscalPrinter::DeferToTransfer(DeferredRelease kind) {
+  if (transferThread_.load() != std::this_thread::get_id()) return false;
+  if (kind == DeferredRelease::kClose || deferredRelease_ == DeferredRelease::kNone) deferredRelease_ = kind;
+  return true;
+}
+
+COPOSFiscalPrinter::TransferScope::TransferScope(COPOSFiscalPrinter& so)
+    : so_(so), outer_(so.transferThread_.load() != std::this_thread::get_id()) {
+  if (!outer_) return;
+  so_.deferredRelease_ = DeferredRelease::kNone;
+  so_.transferThread_.store(std::this_thread::get_id());
+}
+
+COPOSFiscalPrinter::TransferScope::~TransferScope() {
+  if (!outer_) return;
+  so_.transferThread_.store(std::thread::id());
+  // The transfer has given the line back: a release asked for inside it completes now. The
+  // transfer's own result stays the call's result.
+  const DeferredRelease deferred = so_.deferredRelease_;
+  so_.deferredRelease_ = DeferredRelease::kNone;
+  if (deferred == DeferredRelease::kClose) {
+    so_.CloseSteps();
+  } else if (deferred == DeferredRelease::kRelease) {
+    so_.ReleaseSteps();
+  }
 }
 
 int32_t COPOSFiscalPrinter::ClearOutput(int32_t* pRC) {

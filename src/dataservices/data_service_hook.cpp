@@ -25,6 +25,8 @@ constexpr int32_t kAddOrUpdateClient = 271;
 int32_t COPOSFiscalPrinter::RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString,
                                            int32_t* pRC) {
   const bool events = request.eventProgress();
+  // A release or close from inside the transfer's events stops it and completes here.
+  TransferScope transfer(*this);
   switch (request.function) {
     case kFiscalMemoryDownload:
       DownloadFiscalMemory(pString, pData, pRC, events);

@@ -26,7 +26,7 @@ bool TransferProgress::EventStep(int32_t position, const std::u16string& text) {
   int32_t data = position;
   std::u16string shown = text;
   so_.FireDirectIO(kEventStep, &data, &shown);
-  return data == kStopAnswer;
+  return data == kStopAnswer || so_.TransferStopRequested();
 }
 
 bool TransferProgress::UpdateThenTest(int32_t position, const std::u16string& text) {
@@ -37,7 +37,7 @@ bool TransferProgress::UpdateThenTest(int32_t position, const std::u16string& te
   window_->SetPosition(position);
   if (!window_->Exists()) return true;
   window_->PumpOneMessage();
-  return false;
+  return so_.TransferStopRequested();
 }
 
 bool TransferProgress::TestThenUpdate(int32_t position, const std::u16string& text) {
@@ -46,7 +46,7 @@ bool TransferProgress::TestThenUpdate(int32_t position, const std::u16string& te
   window_->SetText(text);
   window_->SetPosition(position);
   window_->PumpOneMessage();
-  return false;
+  return so_.TransferStopRequested();
 }
 
 }  // namespace fptr

@@ -18,7 +18,10 @@ class RecordingProgressUi::Window : public ProgressWindow {
     if (ui_.stopAfterTexts >= 0 && r.texts.size() >= static_cast<size_t>(ui_.stopAfterTexts)) r.stopped = true;
     return !r.stopped;
   }
-  void PumpOneMessage() override { ++record().pumps; }
+  void PumpOneMessage() override {
+    ++record().pumps;
+    if (ui_.onPump) ui_.onPump();
+  }
 
  private:
   Record& record() { return ui_.windows[index_]; }

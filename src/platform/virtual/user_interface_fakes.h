@@ -2,6 +2,7 @@
 // Test doubles of the user-interface seams: a Prompt with a preset answer, a ProgressUi that
 // records its windows and can press Stop in them, and a NamedMarker that counts live markers.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,8 @@ class RecordingProgressUi : public ProgressUi {
   int stopAfterTexts = -1;
   // False: creating a window fails.
   bool canCreate = true;
+  // Runs in every PumpOneMessage, as a handler of the application's own window would.
+  std::function<void()> onPump;
   // Every window created, in order (also the destroyed ones).
   std::vector<Record> windows;
   // Windows created and not destroyed yet.
