@@ -1,9 +1,7 @@
 #include "dataservices/file_rewrite.h"
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "platform/file_durability.h"
@@ -14,16 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name no other rewrite uses: a random number drawn once per process, this process's
-// counter and a time stamp. A name that exists already is passed over.
-std::string TemporaryName(const fs::path& target) {
-  static const unsigned salt = std::random_device{}();
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  return (target.parent_path() / ("." + target.filename().string() + ".tmp." + std::to_string(salt) + "." +
-                                  std::to_string(stamp) + "." + std::to_string(counter.fetch_add(1))))
-      .string();
-}
+constexpr unsigned kNameAttempts = 100;  // names taken already are passed over
 
 }  // namespace
 
@@ -39,11 +28,18 @@ bool FileRewrite::Begin(const std::string& path) {
     if (!error) target = resolved;
   }
   if (fs::is_directory(target, error)) return false;
-  for (unsigned attempt = 0; attempt < 16 && !file_; ++attempt) {
-    temporary_ = TemporaryName(target);
-    if (!fs::exists(temporary_, error)) file_ = std::fopen(temporary_.c_str(), "wb");
+  const std::string folder = target.parent_path().string();
+  const std::string base = target.filename().string();
+  RemoveDeadWritersFiles(folder, base);
+  for (unsigned attempt = 0; attempt < kNameAttempts && !file_; ++attempt) {
+    temporary_ = (target.parent_path() / TemporaryFileName(base)).string();
+    file_ = CreateNewFile(temporary_);
+    if (!file_ && errno != EEXIST) break;
   }
-  if (!file_) return false;
+  if (!file_) {
+    temporary_.clear();
+    return false;
+  }
   target_ = target.string();
   failed_ = false;
   CopyAccessRights(target_, file_);

@@ -8,7 +8,10 @@
 //   if (!out.Begin(path)) ...           // the temporary file cannot be created
 //   out.Write(bytes); ...
 //   if (!out.Commit()) ...               // the old file is still there, untouched
-// Destroying an uncommitted rewrite removes the temporary file and leaves the old one.
+// Destroying an uncommitted rewrite removes the temporary file and leaves the old one. The
+// temporary file is created new (never through a name that exists), private to its owner
+// until it takes the old file's access rights (a new file stays so), and a rewrite first
+// clears away the temporary files that killed writers of the same file left behind.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -39,10 +43,38 @@ TEST(FileRewriteTest, CommitReplacesTheContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the old file's access rights stay";
 }
 
-TEST(FileRewriteTest, CreatesAFileThatDidNotExist) {
+TEST(FileRewriteTest, CreatesAFileThatDidNotExistForItsOwnerOnly) {
   testing::TempFolder folder;
-  ASSERT_TRUE(RewriteFile(folder.File("new.txt"), ""));
-  EXPECT_TRUE(std::filesystem::exists(folder.File("new.txt")));
+  const mode_t mask = ::umask(0022);
+  const bool written = RewriteFile(folder.File("new.txt"), "");
+  ::umask(mask);
+  ASSERT_TRUE(written);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.File("new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The temporary files that writers killed before their rename left behind go at the next
+// rewrite of the same file; those of running processes, and other names, stay.
+TEST(FileRewriteTest, ARewriteRemovesTheTemporaryFilesOfDeadWriters) {
+  testing::TempFolder folder;
+  const std::string path = folder.Write("items.txt", "old\n");
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const std::string running = std::to_string(::getppid());
+  const std::vector<std::string> gone = {".items.txt.tmp." + std::to_string(dead) + ".0",
+                                         ".items.txt.tmp." + std::to_string(dead) + ".17"};
+  const std::vector<std::string> kept = {".items.txt.tmp." + running + ".3", ".clients.txt.tmp." + std::to_string(dead) + ".0",
+                                         ".items.txt.tmp." + std::to_string(dead) + ".x", "items.txt.tmp.1.0"};
+  for (const auto& name : gone) folder.Write(name, "half");
+  for (const auto& name : kept) folder.Write(name, "other");
+  ASSERT_TRUE(RewriteFile(path, "new\n"));
+  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
+  EXPECT_EQ(FilesIn(folder.path()), 1u + kept.size());
 }
 
 TEST(FileRewriteTest, AnAbandonedRewriteKeepsTheOldFile) {

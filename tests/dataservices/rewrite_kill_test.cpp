@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <thread>
@@ -95,6 +96,12 @@ TEST_F(RewriteKillTest, EveryRewrittenFileIsOldOrNewWhole) {
     ASSERT_TRUE(clients.count(Slurp(clientsPath))) << "seed " << seed << ", kill " << kills;
   }
   EXPECT_GE(kills, 20);
+  // What the killed writers left behind goes with the next rewrite of each file.
+  Call(261);
+  Call(265);
+  Call(262, Wide("+" + inputPath));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -1,18 +1,16 @@
 #include "platform/posix/reg_file_store.h"
 
+#include "platform/file_durability.h"
 #include "platform/posix/reg_file_editor.h"
 #include "platform/utf8.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -97,37 +95,6 @@ bool HasLineBreakOrNul(const std::u16string& text) {
     if (c == u'\n' || c == u'\r' || c == 0) return true;
   }
   return false;
-}
-
-// The temporary file a writer of process pid uses for base: ".<base>.tmp.<pid>.<n>".
-std::string TempPrefix(const std::string& base) { return "." + base + ".tmp."; }
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Removes the temporary files of writers that were killed before they could rename or remove
-// them: the name must be exactly the form above, and its process must no longer exist (a
-// process of another user, or a pid taken again, keeps its file). The caller holds the folder
-// lock, so no writer that still runs is between creating and renaming its file.
-void RemoveDeadWritersFiles(const std::string& folder, const std::string& base) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const std::string prefix = TempPrefix(base);
-  std::vector<std::string> dead;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const size_t dot = rest.find('.');
-    if (dot == std::string::npos || !AllDigits(rest.substr(0, dot)) || !AllDigits(rest.substr(dot + 1))) continue;
-    if (dot > 9) continue;  // no pid has ten digits
-    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(pid, 0) != 0 && errno == ESRCH) dead.push_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : dead) ::unlink((folder + "/" + name).c_str());
 }
 
 // Closes a descriptor when the scope ends.
@@ -544,13 +511,14 @@ bool RegFileStore::WriteUserDword(const std::u16string& keyPath, const std::u16s
 
   regfile::SetDword(&document, Hive::kCurrentUser, keyPath, valueName, value);
 
-  static std::atomic<unsigned> counter{0};
   std::string base = path.substr(path.find_last_of('/') + 1);
+  // The folder lock is held, so no writer that still runs is between creating and renaming
+  // its file.
   RemoveDeadWritersFiles(folder, base);
   std::string temp;
   FdGuard out;
   for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-    temp = folder + "/" + TempPrefix(base) + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    temp = folder + "/" + TemporaryFileName(base);
     out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out.fd < 0 && errno != EEXIST) return WriteFailed("cannot create a temporary file");
   }
