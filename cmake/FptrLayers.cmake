@@ -16,3 +16,18 @@ function(fptr_layer_includes target)
   endforeach()
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
+
+# The public headers of the OPOS numbers (include/fptr/opos_constants.h, opos_pidx.h) serve the
+# service object too. A target that uses them gets an include root holding those two alone, so
+# that it still cannot include the rest of the public API built on top of it.
+#   fptr_opos_numbers(<target>)
+function(fptr_opos_numbers target)
+  set(root ${CMAKE_BINARY_DIR}/layers/opos-numbers)
+  file(MAKE_DIRECTORY ${root}/fptr)
+  foreach(header opos_constants.h opos_pidx.h)
+    if(NOT EXISTS ${root}/fptr/${header})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/include/fptr/${header} ${root}/fptr/${header} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
