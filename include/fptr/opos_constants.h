@@ -110,6 +110,22 @@ inline constexpr int32_t FPTR_RT_SERVICE = 5;
 inline constexpr int32_t FPTR_RT_SIMPLE_INVOICE = 6;
 inline constexpr int32_t FPTR_RT_REFUND = 7;
 
+
+// GetData's data items.
+inline constexpr int32_t FPTR_GD_CURRENT_TOTAL = 1;
+inline constexpr int32_t FPTR_GD_DAILY_TOTAL = 2;
+inline constexpr int32_t FPTR_GD_RECEIPT_NUMBER = 3;
+inline constexpr int32_t FPTR_GD_REFUND = 4;
+inline constexpr int32_t FPTR_GD_NOT_PAID = 5;
+inline constexpr int32_t FPTR_GD_MID_VOID = 6;
+inline constexpr int32_t FPTR_GD_Z_REPORT = 7;
+inline constexpr int32_t FPTR_GD_GRAND_TOTAL = 8;
+inline constexpr int32_t FPTR_GD_PRINTER_ID = 9;
+inline constexpr int32_t FPTR_GD_FIRMWARE = 10;
+inline constexpr int32_t FPTR_GD_RESTART = 11;
+inline constexpr int32_t FPTR_GD_NUMB_RESET_BLOCK = 16;
+inline constexpr int32_t FPTR_GD_TENDER = 26;
+inline constexpr int32_t FPTR_GD_DESCRIPTION_LENGTH = 28;
 // Error level, country codes, currencies, date type, totalizer type, receipt station.
 inline constexpr int32_t FPTR_EL_NONE = 1;
 inline constexpr int32_t FPTR_EL_RECOVERABLE = 2;
