@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -39,12 +40,38 @@ uint64_t LineServer::NowUs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
+std::string LineServer::LockPathOf(const std::string& linkPath) { return linkPath + ".lock"; }
+
 bool LineServer::Open(const std::string& linkPath, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     Stop();
     return false;
   };
+  // The link is owned through a lock file beside it, locked for the server's life. The lock
+  // goes with the process however it ends (even killed), so a link whose lock is free is
+  // stale and replaced, and one whose lock is held belongs to a running printer.
+  const std::string lockPath = LockPathOf(linkPath);
+  lock_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_ < 0) return fail("open " + lockPath);
+  if (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+    char owner[32] = {};
+    const ssize_t n = pread(lock_, owner, sizeof owner - 1, 0);
+    std::string pid = n > 0 ? std::string(owner, static_cast<size_t>(n)) : std::string();
+    pid.erase(std::remove_if(pid.begin(), pid.end(), [](char c) { return c < '0' || c > '9'; }), pid.end());
+    if (error) {
+      *error = linkPath + " belongs to a running fptr-sim" + (pid.empty() ? std::string() : " (process " + pid + ")") +
+               "; stop it or give another --link";
+    }
+    close(lock_);
+    lock_ = -1;
+    return false;
+  }
+  lockPath_ = lockPath;
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(lock_, 0) != 0 || pwrite(lock_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    return fail("write " + lockPath);
+  }
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0) return fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) return fail("grantpt/unlockpt");
@@ -167,6 +194,12 @@ void LineServer::Stop() {
   }
   if (!linkPath_.empty()) unlink(linkPath_.c_str());
   linkPath_.clear();
+  // The lock file goes before the lock, so that no other server takes a lock on a file
+  // that is about to be removed.
+  if (!lockPath_.empty()) unlink(lockPath_.c_str());
+  lockPath_.clear();
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
   if (!controlPath_.empty()) unlink(controlPath_.c_str());
   controlPath_.clear();
   replyTo_ = -1;

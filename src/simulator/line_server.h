@@ -22,9 +22,13 @@ class LineServer : private TimedSink {
   LineServer(const LineServer&) = delete;
   LineServer& operator=(const LineServer&) = delete;
 
-  // Opens the pseudo-terminal and makes linkPath a symbolic link to its slave. An existing
-  // file at linkPath is replaced only when it is a symbolic link.
+  // Opens the pseudo-terminal and makes linkPath a symbolic link to its slave. The server
+  // holds the lock file LockPathOf(linkPath) for as long as it serves: a link whose lock
+  // another running server holds is refused ("PATH belongs to a running fptr-sim (process
+  // N)..."); a link left by a server that no longer runs is replaced. An existing file at
+  // linkPath that is not a symbolic link is refused.
   bool Open(const std::string& linkPath, std::string* error);
+  static std::string LockPathOf(const std::string& linkPath);
   // Listens for TCP connections on HOST:PORT (HOST a name, an IPv4 address or an IPv6
   // address in brackets; PORT 0 takes a free port, see listenAddress()). While one connection
   // is open, a second is accepted and closed at once.
@@ -32,7 +36,7 @@ class LineServer : private TimedSink {
   // Creates a FIFO at path for control commands (see ApplyControl).
   bool OpenControl(const std::string& path, std::string* error);
   void Start();
-  // Stops the thread, closes every line and removes the link and the FIFO.
+  // Stops the thread, closes every line and removes the link, its lock file and the FIFO.
   void Stop();
   const std::string& slavePath() const { return slavePath_; }
   // The address listened on, as HOST:PORT with the port number in force ([HOST]:PORT for IPv6).
@@ -71,6 +75,8 @@ class LineServer : private TimedSink {
   std::string controlPath_;
   std::string controlBuffer_;
   std::string linkPath_;
+  int lock_ = -1;  // the link's lock file, locked while serving
+  std::string lockPath_;
   std::string slavePath_;
   std::string listenAddress_;
   std::atomic<int> served_{0};

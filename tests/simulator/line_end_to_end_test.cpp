@@ -20,6 +20,7 @@
 #include "support/command_text.h"
 #include "device/vorn_fp.h"
 #include "platform/platform.h"
+#include "simulator/line_server.h"
 #include "support/process_cpu.h"
 #include "support/temp_folder.h"
 
@@ -341,6 +342,60 @@ TEST(FptrSimTool, RefusesAFileWhereTheLinkShouldBe) {
   EXPECT_FALSE(sim.Start({"--link", link}));
   EXPECT_NE(sim.messages().find("not a symbolic link"), std::string::npos) << sim.messages();
   EXPECT_EQ(ReadFile(link), "keep me");
+}
+
+// The link and its lock file go however the simulator ends: a stop request, a hang-up, or
+// a fault (an abort from an internal error, a crash).
+class LinkRemoval : public ::testing::TestWithParam<int> {};
+
+TEST_P(LinkRemoval, TheLinkGoesWhenTheProcessEnds) {
+  fptr::testing::TempFolder folder;
+  const std::string link = folder.File("port");
+  SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start({"--link", link})) << sim.messages();
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  sim.Stop(GetParam());
+  EXPECT_NE(lstat(link.c_str(), &st), 0) << sim.messages();
+  EXPECT_NE(lstat(LineServer::LockPathOf(link).c_str(), &st), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LinkRemoval, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+std::string LinkTarget(const std::string& link) {
+  char target[512] = {};
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+TEST(FptrSimTool, ALinkOfARunningPrinterIsRefusedAndOneOfAKilledPrinterReplaced) {
+  fptr::testing::TempFolder folder;
+  const std::string link = folder.File("port");
+  SimulatorProcess first;
+  ASSERT_TRUE(first.Start({"--link", link})) << first.messages();
+  const std::string firstSlave = LinkTarget(link);
+  ASSERT_FALSE(firstSlave.empty());
+
+  SimulatorProcess second;
+  EXPECT_FALSE(second.Start({"--link", link}));
+  EXPECT_NE(second.messages().find(link + " belongs to a running fptr-sim (process "), std::string::npos)
+      << second.messages();
+  EXPECT_NE(second.Stop(), 0);
+  EXPECT_EQ(LinkTarget(link), firstSlave) << "the running printer keeps its link";
+
+  // Killed: nothing of it runs to remove the link, which stays behind until the next start.
+  first.Stop(SIGKILL);
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  SimulatorProcess third;
+  ASSERT_TRUE(third.Start({"--link", link})) << third.messages();
+  CVornFP fp(DefaultPlatform());
+  fp.serial().SetDevicePath(link);
+  ASSERT_EQ(fp.serial().Open(9600, 1), 1);
+  EXPECT_EQ(fp.Enquire(4, 265, 2), 0);
+  fp.serial().Close();
+  EXPECT_EQ(third.Stop(), 0) << third.messages();
 }
 
 }  // namespace

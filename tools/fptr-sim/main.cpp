@@ -2,14 +2,17 @@
 // pseudo-terminal whose slave side is reachable as PATH, on TCP connections to HOST:PORT
 // (one at a time), or on both, and prints its paper roll.
 #include <signal.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/posix/iconv_code_page.h"
 #include "platform/posix/posix_clock.h"
@@ -33,6 +36,31 @@ struct Settings {
   uint32_t codePage = 1251;
 };
 
+// The files the server made, for removal when the process ends by a fault: a crash or an
+// abort (an internal error) runs no destructor, and a link left behind would lead the next
+// host onto whatever pseudo-terminal takes its number. Fixed buffers: a signal handler may
+// only call async-signal-safe functions.
+char gRemoveOnFault[3][4096];
+
+extern "C" void RemoveFilesAndDie(int signalNumber) {
+  for (const char* path : gRemoveOnFault)
+    if (path[0] != '\0') unlink(path);
+  // SA_RESETHAND has put the default action back: the signal ends the process as it would have.
+  raise(signalNumber);
+}
+
+void RemoveOnFault(const std::vector<std::string>& paths) {
+  for (size_t i = 0; i < paths.size() && i < std::size(gRemoveOnFault); ++i) {
+    if (paths[i].size() >= sizeof gRemoveOnFault[i]) continue;
+    std::memcpy(gRemoveOnFault[i], paths[i].c_str(), paths[i].size() + 1);
+  }
+  struct sigaction action {};
+  action.sa_handler = RemoveFilesAndDie;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signalNumber, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +70,9 @@ int main(int argc, char** argv) {
                "serial protocol (both handshake generations) on the slave side of a pseudo-terminal reachable as "
                "--link, on TCP connections to --listen (as a printer with a LAN port or a serial device server "
                "does), or on both, answering the line that spoke last. It prints its paper roll to standard output "
-               "(or --paper FILE), and stops on SIGINT or SIGTERM, removing the link.",
+               "(or --paper FILE), and stops on SIGINT, SIGTERM, SIGHUP or SIGQUIT, removing the link (which also goes "
+               "when the process ends by a fault). A link that a running fptr-sim serves is refused; one left by a "
+               "process that no longer runs is replaced.",
                "fptr-sim"};
   app.add_option("--link", s.link, "Path of the symbolic link to the pseudo-terminal slave (the port to open)");
   app.add_option("--listen", s.listen,
@@ -144,6 +174,8 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);   // the terminal it ran in went away
+  sigaddset(&stopSignals, SIGQUIT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
@@ -199,6 +231,8 @@ int main(int argc, char** argv) {
     server.Stop();
     return 1;
   }
+  RemoveOnFault({s.link.empty() ? std::string() : s.link,
+                 s.link.empty() ? std::string() : fptr::sim::LineServer::LockPathOf(s.link), s.control});
   server.Start();
   std::string where;
   if (!s.link.empty()) where = s.link + " (" + server.slavePath() + ")";
