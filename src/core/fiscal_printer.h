@@ -315,7 +315,7 @@ class COPOSFiscalPrinter {
 
  private:
   // The record one monitor thread shares with the object. The object drops its reference
-  // when the count reaches 0; the thread keeps its own until it ends. The thread uses the
+  // when the count reaches 0; the thread and the registry keep theirs until it is joined. The thread uses the
   // device only inside spans of device work (BeginMonitorWork / EndMonitorWork): a span
   // begins only while the count is above 0, and StopMonitor waits for the span in progress,
   // so that once it returns the monitor never takes the channel lock, touches the port or
@@ -329,12 +329,9 @@ class COPOSFiscalPrinter {
     bool inEvent = false;  // firing events (FireMonitorEvents)
     bool stopped() const { return MonitorRunCount.load() <= 0; }
   };
-  struct MonitorThread {
-    std::shared_ptr<MonitorRecord> record;
-    std::thread thread;
-  };
-  std::shared_ptr<MonitorRecord> monitor_;    // the monitor this object refers to, if any
-  std::vector<MonitorThread> monitorThreads_;  // every monitor thread not yet joined
+  // The process's monitor threads and live objects (status_monitor.cpp).
+  class MonitorRegistry;
+  std::shared_ptr<MonitorRecord> monitor_;  // the monitor this object refers to, if any
   void AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
   void PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
   // Waits ms on the monitor clock; false as soon as the monitor is stopped (woken at once).
@@ -354,9 +351,9 @@ class COPOSFiscalPrinter {
   bool FireMonitorEvents(MonitorRecord& record, const StatusEvents& events);
   // Takes a reference unless the last one is already gone (destruction under way).
   bool TryAddRef();
-  // Joins the monitor threads that have ended.
-  void ReapStatusMonitors();
-  // Stops every monitor thread and waits for its end (destruction).
+  // One user of the monitor less (release); the last one stops it and joins its thread.
+  void EndStatusMonitorUse();
+  // Stops every monitor thread of the object and waits for its end (destruction).
   void StopStatusMonitors();
   // DeviceEnabled 0, one user less of the monitor, port closed, Claimed 0.
   void ReleaseSteps();

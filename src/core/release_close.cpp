@@ -21,20 +21,7 @@ void COPOSFiscalPrinter::ClosePort() {
 
 void COPOSFiscalPrinter::ReleaseSteps() {
   SetPropertyNumber(PIDX_DeviceEnabled, 0);
-  if (monitor_ && monitor_->MonitorRunCount.fetch_sub(1) - 1 <= 0) {
-    // The monitor stops now, not at the end of its period: once this returns it is out of
-    // any command and never uses the line again. Its thread is joined here unless it is
-    // inside an event (a later claim or the destruction joins it then).
-    for (auto it = monitorThreads_.begin(); it != monitorThreads_.end(); ++it) {
-      if (it->record != monitor_) continue;
-      if (StopMonitor(*monitor_, &it->thread) && it->thread.joinable()) {
-        it->thread.join();
-        monitorThreads_.erase(it);
-      }
-      break;
-    }
-    monitor_.reset();
-  }
+  EndStatusMonitorUse();
   ClosePort();
   SetPropertyNumber(PIDX_Claimed, 0);
 }

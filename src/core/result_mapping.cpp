@@ -30,16 +30,16 @@ OposResult MapServiceResult(int32_t result) {
 // Command result (low nibble) for the printer states that do not decide by themselves.
 OposResult MapCommandResult(int lo) {
   switch (lo) {
-    case 1:
-    case 7: return Plain(OPOS_E_NOEXIST);
-    case 2:
-    case 4: return Plain(OPOS_E_ILLEGAL);
-    case 3: return Extended(OPOS_EFPTR_DAY_END_REQUIRED);
-    case 5: return Extended(OPOS_EFPTR_RECEIPT_TOTAL_OVERFLOW);
-    case 6: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);
-    case 8: return Extended(OPOS_EFPTR_BAD_PRICE);
-    case 10: return Extended(OPOS_EFPTR_BAD_VAT);
-    default: return Plain(OPOS_E_FAILURE);
+    case kCommandInvalid:
+    case kCommandNoTransactionForVoid: return Plain(OPOS_E_NOEXIST);
+    case kCommandIllegal:
+    case kCommandSyntaxError: return Plain(OPOS_E_ILLEGAL);
+    case kCommandUncommittedReport: return Extended(OPOS_EFPTR_DAY_END_REQUIRED);
+    case kCommandInputOverflow: return Extended(OPOS_EFPTR_RECEIPT_TOTAL_OVERFLOW);
+    case kCommandInputZero: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);
+    case kCommandInsufficientSubtotal: return Extended(OPOS_EFPTR_BAD_PRICE);
+    case kCommandVatRefused: return Extended(OPOS_EFPTR_BAD_VAT);
+    default: return Plain(OPOS_E_FAILURE);  // OK, tax groups conflict, 11 to 15
   }
 }
 
@@ -88,21 +88,24 @@ COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t resul
   const int hi = PrinterStateOf(result);
   const int lo = CommandResultOf(result);
   switch (hi) {
-    case 1:  // paper out
+    case kStatePaperOut:
       if (CheckPaperAndCover(OPOS_E_FAILURE, &r)) return r;
       if (!AutoStatusDevice.load()) return Extended(OPOS_EFPTR_REC_EMPTY);
       recheckFromDevice(&r);
       return r;
-    case 2: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);
-    case 3: return Extended(OPOS_EFPTR_CLOCK_ERROR);
-    case 4:
-    case 6:
-    case 9: return Extended(OPOS_EFPTR_WRONG_STATE);
-    case 8: return Extended(OPOS_EFPTR_FISCAL_TOTALS_ERROR);
-    case 10: return Extended(OPOS_EFPTR_MISSING_DEVICES);
-    case 12: return Plain(OPOS_E_FAILURE);
-    case 14: return Extended(OPOS_EFPTR_DAY_END_REQUIRED);
-    default: return MapCommandResult(lo);  // 0, 5, 7, 11, 13, 15
+    case kStateDailyRegistersOverflow: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);
+    case kStateInvalidClock: return Extended(OPOS_EFPTR_CLOCK_ERROR);
+    case kStateFiscalReceiptOpen:
+    case kStateNonFiscalReceiptOpen:
+    case kStateWrongPasswordOrNotAllowed: return Extended(OPOS_EFPTR_WRONG_STATE);
+    case kStateFiscalMemoryReadOnly: return Extended(OPOS_EFPTR_FISCAL_TOTALS_ERROR);
+    case kStateMissingDisplay: return Extended(OPOS_EFPTR_MISSING_DEVICES);
+    case kStateOverheat: return Plain(OPOS_E_FAILURE);
+    case kStateJournalFull: return Extended(OPOS_EFPTR_DAY_END_REQUIRED);
+    default:
+      // OK, bill not paid, payment finished, day report overdue, power down, conditions not
+      // met: the command result decides.
+      return MapCommandResult(lo);
   }
 }
 

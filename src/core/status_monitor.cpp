@@ -5,8 +5,8 @@
 // detection and recovery); any other device gets PollingStatusMonitor (the read-status
 // command, receipt paper only). Each thread shares a MonitorRecord with the object: the
 // object counts its users in MonitorRunCount, and the thread ends at its next stop check
-// once the count is 0 or less. The record is held by both sides (std::shared_ptr), so it
-// stays valid for whichever side lets go last.
+// once the count is 0 or less. Every monitor thread lives in the one MonitorRegistry of the
+// process, which starts it, stops and joins it (StopAndJoin) and also counts the live objects.
 //
 // Stopping is immediate: the waits between rounds sleep on the record's condition variable,
 // which a stop request wakes; the device is used only inside spans of device work, which
@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -35,87 +37,159 @@ constexpr uint32_t kOfflineWaitMs = 2500;     // extra wait of a round that foun
 constexpr uint32_t kClockCheckMs = 100;
 constexpr int kRecoveryEnquiryAttempts = 2;
 
-// Monitor threads that outlived their object: the object was destroyed on the thread itself
-// (its last reference went with an event), so the thread could not be waited for there.
-// Such a thread touches nothing any more and ends at once; it is joined by the next claim or
-// destruction of any object, at the latest when the process ends.
-class OrphanMonitors {
+}  // namespace
+
+// Every status monitor thread of the process and the count of live service objects, under one
+// lock: the one owner of the monitors' lifetime. A thread enters when its monitor starts and
+// leaves only when it is joined, and StopAndJoin is the one place where a monitor is stopped
+// and its thread joined. A thread whose object was destroyed from inside one of its own events
+// cannot be joined there (it is the caller): it stays as an orphan that touches nothing any
+// more and ends at once, and is joined by the next claim or destruction of any object, by
+// WaitForObjectsGone, at the latest when the process ends.
+class COPOSFiscalPrinter::MonitorRegistry {
  public:
-  ~OrphanMonitors() { JoinAll(); }
-  void Adopt(std::thread thread) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    threads_.push_back(std::move(thread));
+  static MonitorRegistry& Get() {
+    static MonitorRegistry registry;
+    return registry;
   }
-  void JoinAll() {
-    std::vector<std::thread> joinable;
+  ~MonitorRegistry() { JoinOrphans(); }
+
+  void ObjectCreated() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++objects_;
+  }
+  void ObjectDestroyed() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (auto it = threads_.begin(); it != threads_.end();) {
-        if (it->get_id() == std::this_thread::get_id()) {
-          ++it;
-          continue;
-        }
-        joinable.push_back(std::move(*it));
-        it = threads_.erase(it);
+      --objects_;
+    }
+    gone_.notify_all();
+  }
+  bool WaitForObjectsGone(uint32_t timeoutMs) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!gone_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return objects_ == 0; })) return false;
+    }
+    JoinOrphans();
+    return true;
+  }
+
+  // Starts body on a new thread as owner's monitor with record; false (and no monitor) when
+  // no thread could be started.
+  template <typename Body>
+  bool Start(const COPOSFiscalPrinter* owner, const std::shared_ptr<MonitorRecord>& record, Body&& body) {
+    std::list<Entry> entry;
+    entry.push_back(Entry{owner, record, std::thread()});
+    try {
+      entry.back().thread = std::thread(std::forward<Body>(body));
+    } catch (const std::system_error&) {
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.splice(entries_.end(), entry);
+    return true;
+  }
+
+  // Stops owner's monitor of record (every monitor of owner when record is nullptr): wakes it
+  // at once and waits until it is out of device work, then joins its thread. On that thread
+  // itself the thread becomes an orphan. A thread inside an event is joined only when
+  // joinEvenInEvent (destruction: the event cannot hold the object any more); otherwise it
+  // stays the owner's and ends by itself, to be joined by JoinEnded. True when the calling
+  // thread is one of the monitors stopped.
+  bool StopAndJoin(const COPOSFiscalPrinter* owner, const MonitorRecord* record, bool joinEvenInEvent) {
+    // Only the owner removes its own entries, so they stay valid while the lock is not held.
+    std::vector<Entry*> mine;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (Entry& e : entries_) {
+        if (e.owner == owner && (record == nullptr || e.record.get() == record)) mine.push_back(&e);
       }
     }
-    for (std::thread& thread : joinable) thread.join();
+    bool onOwnThread = false;
+    for (Entry* e : mine) {
+      const bool outOfEvent = StopMonitor(*e->record, &e->thread);
+      if (e->thread.get_id() == std::this_thread::get_id()) {
+        onOwnThread = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        e->owner = nullptr;  // destroyed from inside one of its own events
+      } else if (outOfEvent || joinEvenInEvent) {
+        if (e->thread.joinable()) e->thread.join();
+        Erase(e);
+      }
+    }
+    return onOwnThread;
+  }
+
+  // Joins owner's monitor threads that have ended by themselves.
+  void JoinEnded(const COPOSFiscalPrinter* owner) {
+    std::vector<Entry*> ended;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (Entry& e : entries_) {
+        if (e.owner == owner && !e.record->running.load()) ended.push_back(&e);
+      }
+    }
+    for (Entry* e : ended) {
+      if (e->thread.joinable()) e->thread.join();
+      Erase(e);
+    }
+  }
+
+  // Joins the orphans, except the calling thread's own.
+  void JoinOrphans() {
+    std::list<Entry> orphans;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end();) {
+        const auto next = std::next(it);
+        if (it->owner == nullptr && it->thread.get_id() != std::this_thread::get_id()) {
+          orphans.splice(orphans.end(), entries_, it);
+        }
+        it = next;
+      }
+    }
+    for (Entry& e : orphans) {
+      if (e.thread.joinable()) e.thread.join();
+    }
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-};
+  struct Entry {
+    const COPOSFiscalPrinter* owner;  // nullptr: an orphan
+    std::shared_ptr<MonitorRecord> record;
+    std::thread thread;
+  };
 
-OrphanMonitors& Orphans() {
-  static OrphanMonitors orphans;
-  return orphans;
-}
-
-}  // namespace
-
-void COPOSFiscalPrinter::JoinOrphanMonitors() { Orphans().JoinAll(); }
-
-namespace {
-
-struct LiveObjects {
-  std::mutex mutex;
-  std::condition_variable gone;
-  int count = 0;
-};
-
-LiveObjects& Live() {
-  static LiveObjects live;
-  return live;
-}
-
-}  // namespace
-
-COPOSFiscalPrinter::LiveObject::LiveObject() {
-  std::lock_guard<std::mutex> lock(Live().mutex);
-  ++Live().count;
-}
-
-COPOSFiscalPrinter::LiveObject::~LiveObject() {
-  {
-    std::lock_guard<std::mutex> lock(Live().mutex);
-    --Live().count;
+  void Erase(const Entry* entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (&*it == entry) {
+        entries_.erase(it);
+        return;
+      }
+    }
   }
-  Live().gone.notify_all();
-}
+
+  std::mutex mutex_;
+  std::condition_variable gone_;
+  int objects_ = 0;
+  std::list<Entry> entries_;
+};
+
+void COPOSFiscalPrinter::JoinOrphanMonitors() { MonitorRegistry::Get().JoinOrphans(); }
+
+COPOSFiscalPrinter::LiveObject::LiveObject() { MonitorRegistry::Get().ObjectCreated(); }
+
+COPOSFiscalPrinter::LiveObject::~LiveObject() { MonitorRegistry::Get().ObjectDestroyed(); }
 
 bool COPOSFiscalPrinter::WaitForObjectsGone(uint32_t timeoutMs) {
-  LiveObjects& live = Live();
-  std::unique_lock<std::mutex> lock(live.mutex);
-  if (!live.gone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&live] { return live.count == 0; })) return false;
-  lock.unlock();
-  Orphans().JoinAll();
-  return true;
+  return MonitorRegistry::Get().WaitForObjectsGone(timeoutMs);
 }
 
 void COPOSFiscalPrinter::StartStatusMonitor() {
-  ReapStatusMonitors();
-  Orphans().JoinAll();
+  MonitorRegistry& registry = MonitorRegistry::Get();
+  registry.JoinEnded(this);
+  registry.JoinOrphans();
   if (monitor_ && monitor_->running.load()) {
     monitor_->MonitorRunCount.fetch_add(1);
     return;
@@ -128,14 +202,18 @@ void COPOSFiscalPrinter::StartStatusMonitor() {
   if (StatusPingPeriod.load() == 0) return;
 
   auto record = std::make_shared<MonitorRecord>();
-  try {
-    std::thread thread(autoStatus ? &COPOSFiscalPrinter::AutoStatusMonitor : &COPOSFiscalPrinter::PollingStatusMonitor,
-                       this, record);
-    monitorThreads_.push_back(MonitorThread{record, std::move(thread)});
-  } catch (const std::system_error&) {
-    return;  // no thread could be started: the device works without a monitor
-  }
-  monitor_ = record;
+  const auto body = autoStatus ? &COPOSFiscalPrinter::AutoStatusMonitor : &COPOSFiscalPrinter::PollingStatusMonitor;
+  // Without a thread the device works without a monitor.
+  if (registry.Start(this, record, [this, body, record] { (this->*body)(record); })) monitor_ = record;
+}
+
+void COPOSFiscalPrinter::EndStatusMonitorUse() {
+  if (!monitor_ || monitor_->MonitorRunCount.fetch_sub(1) - 1 > 0) return;
+  // The monitor stops now, not at the end of its period: once this returns it is out of any
+  // command and never uses the line again. Its thread is joined here unless it is inside an
+  // event (a later claim or the destruction joins it then).
+  MonitorRegistry::Get().StopAndJoin(this, monitor_.get(), false);
+  monitor_.reset();
 }
 
 bool COPOSFiscalPrinter::StatusMonitorRunning() const { return monitor_ && monitor_->running.load(); }
@@ -285,35 +363,12 @@ void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecor
   r.running = false;
 }
 
-void COPOSFiscalPrinter::ReapStatusMonitors() {
-  for (auto it = monitorThreads_.begin(); it != monitorThreads_.end();) {
-    if (it->record->running.load()) {
-      ++it;
-      continue;
-    }
-    if (it->thread.joinable()) it->thread.join();
-    it = monitorThreads_.erase(it);
-  }
-}
-
 void COPOSFiscalPrinter::StopStatusMonitors() {
-  for (MonitorThread& monitor : monitorThreads_) StopMonitor(*monitor.record, &monitor.thread);
-  bool onOwnMonitor = false;
-  for (MonitorThread& monitor : monitorThreads_) {
-    if (!monitor.thread.joinable()) continue;
-    if (monitor.thread.get_id() == std::this_thread::get_id()) {
-      // Destroyed from inside one of its own events: the thread ends right after, touching
-      // nothing of the object any more, and is joined later.
-      Orphans().Adopt(std::move(monitor.thread));
-      onOwnMonitor = true;
-    } else {
-      monitor.thread.join();
-    }
-  }
-  monitorThreads_.clear();
+  MonitorRegistry& registry = MonitorRegistry::Get();
+  const bool onOwnMonitor = registry.StopAndJoin(this, nullptr, true);
   monitor_.reset();
   // An orphan never joins others: two of them could then wait for each other.
-  if (!onOwnMonitor) Orphans().JoinAll();
+  if (!onOwnMonitor) registry.JoinOrphans();
 }
 
 }  // namespace fptr

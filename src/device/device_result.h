@@ -36,6 +36,42 @@ constexpr int32_t kResultPaperOut = 0x10;
 constexpr int PrinterStateOf(int32_t result) { return (result >> 4) & 0x0F; }
 constexpr int CommandResultOf(int32_t result) { return result & 0x0F; }
 
+// The printer states of a result byte's high four bits (their texts: PrinterStateText).
+enum PrinterStateCode : int {
+  kStateOk = 0,
+  kStatePaperOut = 1,
+  kStateDailyRegistersOverflow = 2,
+  kStateInvalidClock = 3,
+  kStateFiscalReceiptOpen = 4,
+  kStateBillNotPaid = 5,
+  kStateNonFiscalReceiptOpen = 6,
+  kStatePaymentFinished = 7,
+  kStateFiscalMemoryReadOnly = 8,
+  kStateWrongPasswordOrNotAllowed = 9,
+  kStateMissingDisplay = 10,
+  kStateDayReportOverdue = 11,
+  kStateOverheat = 12,
+  kStatePowerDown = 13,
+  kStateJournalFull = 14,
+  kStateConditionsNotMet = 15,
+};
+
+// The command results of a result byte's low four bits (their texts: CommandResultText).
+// 10 has no text of its own ("0x0A"); the device uses it for a VAT rate it refuses.
+enum CommandResultCode : int {
+  kCommandOk = 0,
+  kCommandInvalid = 1,
+  kCommandIllegal = 2,
+  kCommandUncommittedReport = 3,
+  kCommandSyntaxError = 4,
+  kCommandInputOverflow = 5,
+  kCommandInputZero = 6,
+  kCommandNoTransactionForVoid = 7,
+  kCommandInsufficientSubtotal = 8,
+  kCommandTaxGroupsConflict = 9,
+  kCommandVatRefused = 10,
+};
+
 // Buffer size that holds every text DescribeResult produces (the longest has 91 characters).
 constexpr size_t kResultTextSize = 255;
 
