@@ -28,14 +28,14 @@ void ReportMethodException(COPOSFiscalPrinter* so, const char* method, const cha
 template <class Body, class Rc = int32_t>
 auto GuardedCall(COPOSFiscalPrinter* so, const char* method, Body&& body, Rc* pRC = nullptr) noexcept
     -> decltype(body()) {
-  const char* reason = "unknown exception";
   try {
     return body();
   } catch (const std::exception& e) {
-    reason = e.what();
+    // Reported here: the text of what() lives only as long as the exception.
+    ReportMethodException(so, method, e.what());
   } catch (...) {
+    ReportMethodException(so, method, "unknown exception");
   }
-  ReportMethodException(so, method, reason);
   if (pRC) *pRC = OPOS_E_FAILURE;
   return decltype(body()){};
 }
