@@ -5,7 +5,7 @@
 # Arguments are passed on to `fptr demo`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --demo
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs" --target fptr fptr-sim >build/demo-build.log 2>&1 || { cat build/demo-build.log; exit 1; }
