@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --demo
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FPTR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs" --target fptr fptr-sim >build/demo-build.log 2>&1 || { cat build/demo-build.log; exit 1; }
 exec build/bin/fptr demo "$@"

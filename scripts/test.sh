@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FPTR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Runs a command with its output in a log file; shows the whole log only when it fails.
 quietly() {   # log, command...
