@@ -46,11 +46,38 @@ TEST_F(FptrBinary, RunStopsAtASyntaxErrorWithStatusTwoAfterTheLinesBeforeIt) {
   EXPECT_EQ(f.err, "fptr: line 4: argument 2 (Price, CY): \"2.4.1\" is not a CY amount (a decimal number with at "
                    "most 4 decimals)\n");
   const auto lines = Lines(f.out);
-  ASSERT_EQ(lines.size(), 2u) << f.out;
+  ASSERT_EQ(lines.size(), 3u) << f.out;
   const auto first = nlohmann::json::parse(lines[0]);
   EXPECT_EQ(first["call"], "ClearError");
+  EXPECT_EQ(first["line"], 2);
   EXPECT_EQ(first["rc"], 101) << "no OpenService: the closed object answers";
   EXPECT_EQ(nlohmann::json::parse(lines[1])["rc"], 101);
+  const auto rejected = nlohmann::json::parse(lines[2]);
+  EXPECT_EQ(rejected["line"], 4);
+  EXPECT_EQ(rejected["rejected"], "PrintRecItem \"Milk\" 2.4.1 1000 2 0 \"\"");
+}
+
+// A script file is parsed whole first: an error on line 9 runs nothing. Standard input runs
+// as it comes unless --parse-first is given.
+TEST_F(FptrBinary, AScriptFileWithABadLineRunsNothing) {
+  std::string script = "# eight good lines, then a bad one\n";
+  for (int i = 2; i <= 8; ++i) script += "ClearError\n";
+  script += "PrintRecTotal 1 2\nClearError\n";
+  const std::filesystem::path file = folder / "bad9.fps";
+  std::ofstream(file) << script;
+  const std::string expected = "fptr: line 9: PrintRecTotal takes 3 arguments (Total Payment Description), 2 given\n"
+                               "fptr: nothing was run: 1 line does not parse\n";
+  Finished f = Fptr({"run", "--registry", registry, file.string()});
+  EXPECT_EQ(f.status, 2);
+  EXPECT_EQ(f.err, expected);
+  EXPECT_EQ(f.out, "");
+  f = Fptr({"run", "--registry", registry, "--parse-first"}, script);
+  EXPECT_EQ(f.status, 2);
+  EXPECT_EQ(f.err, expected);
+  EXPECT_EQ(f.out, "");
+  f = Fptr({"run", "--registry", registry}, script);
+  EXPECT_EQ(f.status, 2);
+  EXPECT_EQ(Lines(f.out).size(), 7u) << "standard input ran the lines before it";
 }
 
 TEST_F(FptrBinary, RunNamesTheLineOfAnUnknownMethodAndOfAWrongArgumentCount) {
@@ -61,7 +88,7 @@ TEST_F(FptrBinary, RunNamesTheLineOfAnUnknownMethodAndOfAWrongArgumentCount) {
   std::ofstream(script) << "ClearOutput 5\n";
   f = Fptr({"run", "--registry", registry, script.string()});
   EXPECT_EQ(f.status, 2);
-  EXPECT_EQ(f.err, "fptr: line 1: ClearOutput takes 0 arguments, 1 given\n");
+  EXPECT_EQ(f.err, "fptr: line 1: ClearOutput takes 0 arguments, 1 given\nfptr: nothing was run: 1 line does not parse\n");
   EXPECT_EQ(f.out, "");
 }
 

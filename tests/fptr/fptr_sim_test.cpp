@@ -45,7 +45,7 @@ TEST_P(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
   // The paper runs out once the device is enabled, while the host sleeps.
   const Finished f = Run(std::string(kOpenClaimEnable) + ".sleep 1500\nReleaseDevice\nClose\n",
                          Registry("\"StatusPingPeriod\"=dword:00000064\n"), &lines, [&](const std::string& line) {
-                           if (line.starts_with("{\"call\":\"SetPropertyNumber\"")) std::ofstream(control) << "paper-out 1\n";
+                           if (line.find("\"call\":\"SetPropertyNumber\"") != std::string::npos) std::ofstream(control) << "paper-out 1\n";
                          });
   EXPECT_EQ(f.status, 0) << f.err;
   size_t enabled = 0, released = 0;
@@ -54,7 +54,7 @@ TEST_P(FptrAgainstSim, ReportsPaperOutAsAStatusEventFromTheMonitor) {
   // The monitor polls every 100 ms while the host sleeps: its event comes between the two calls.
   bool seen = false;
   for (size_t i = enabled + 1; i < released; ++i) {
-    if (lines[i] == Json::parse(R"({"event":"SOStatusUpdate","Data":24,"names":{"Data":"FPTR_SUE_REC_EMPTY"}})")) seen = true;
+    if (lines[i] == Json::parse(R"({"version":1,"event":"SOStatusUpdate","Data":24,"names":{"Data":"FPTR_SUE_REC_EMPTY"}})")) seen = true;
   }
   EXPECT_TRUE(seen) << f.out;
 }
@@ -66,9 +66,11 @@ TEST_P(FptrAgainstSim, ASyntaxErrorEndsTheRunWithStatusTwoAndFreesTheDevice) {
   Finished f = Run("OpenService FiscalPrinter SIM\nClaimDevice 3000\nPrintRecItem \"Milk\n", registry, &lines);
   EXPECT_EQ(f.status, 2);
   EXPECT_EQ(f.err, "fptr: line 3: unterminated string (missing closing \")\n");
-  ASSERT_EQ(lines.size(), 2u) << f.out;
+  ASSERT_EQ(lines.size(), 3u) << f.out;
   EXPECT_EQ(lines[1]["call"], "ClaimDevice");
   EXPECT_EQ(lines[1]["rc"], 0) << f.out;
+  EXPECT_EQ(lines[2]["line"], 3) << f.out;
+  EXPECT_EQ(lines[2]["reason"], "unterminated string (missing closing \")") << f.out;
 
   // The host released the service object on its way out, so the port is free again.
   lines.clear();
@@ -129,7 +131,7 @@ TEST_P(FptrAgainstSim, ADeviceThatGoesAwayIsReportedOffLineByTheMonitor) {
   // the monitor reports the power state, as for a serial device that went silent.
   const Finished f = Run(std::string(kOpenClaimEnable) + ".sleep 300\nPrintXReport\n.sleep 1500\nClose\n",
                          Registry("\"StatusPingPeriod\"=dword:00000064\n"), &lines, [&](const std::string& line) {
-                           if (line.starts_with("{\"call\":\"SetPropertyNumber\"")) sim_.reset();
+                           if (line.find("\"call\":\"SetPropertyNumber\"") != std::string::npos) sim_.reset();
                          });
   EXPECT_EQ(f.status, 0) << f.err;
   const Json* date = FindCall(lines, "PrintXReport");

@@ -23,7 +23,7 @@ TEST(CallJson, HasTheResultPropertiesAndTheOutParametersByName) {
   std::vector<ArgValue> item(6);
   CallRecord r = Record("PrintRecItem", &item);
   EXPECT_EQ(FormatCallJson(r),
-            R"({"call":"PrintRecItem","rc":0,"ResultCode":0,"ResultCodeExtended":0,"State":2,"out":{},)"
+            R"({"version":1,"call":"PrintRecItem","rc":0,"ResultCode":0,"ResultCodeExtended":0,"State":2,"out":{},)"
             R"("names":{"rc":"OPOS_SUCCESS","ResultCode":"OPOS_SUCCESS","State":"OPOS_S_IDLE"}})");
 
   std::vector<ArgValue> io = {ArgValue::Int32(8), ArgValue::Int32(-3), ArgValue::Bstr(u"\u0416\"")};
@@ -32,14 +32,14 @@ TEST(CallJson, HasTheResultPropertiesAndTheOutParametersByName) {
   r.resultCode = 114;
   r.resultCodeExtended = 203;
   r.state = 4;
-  EXPECT_EQ(FormatCallJson(r), R"({"call":"DirectIO","rc":114,"ResultCode":114,"ResultCodeExtended":203,)"
+  EXPECT_EQ(FormatCallJson(r), R"({"version":1,"call":"DirectIO","rc":114,"ResultCode":114,"ResultCodeExtended":203,)"
                                R"("State":4,"out":{"pData":-3,"pString":"Ж\""},"names":{"rc":"OPOS_E_EXTENDED",)"
                                R"("ResultCode":"OPOS_E_EXTENDED","ResultCodeExtended":"OPOS_EFPTR_REC_EMPTY",)"
                                R"("State":"OPOS_S_ERROR"}})");
 
   std::vector<ArgValue> data = {ArgValue::Int32(5), ArgValue::Int32(1), ArgValue::Bstr(u"17")};
   EXPECT_EQ(FormatCallJson(Record("GetData", &data)),
-            R"({"call":"GetData","rc":0,"ResultCode":0,"ResultCodeExtended":0,"State":2,)"
+            R"({"version":1,"call":"GetData","rc":0,"ResultCode":0,"ResultCodeExtended":0,"State":2,)"
             R"("out":{"OptArgs":1,"Data":"17"},)"
             R"("names":{"rc":"OPOS_SUCCESS","ResultCode":"OPOS_SUCCESS","State":"OPOS_S_IDLE"}})");
 }
@@ -47,17 +47,17 @@ TEST(CallJson, HasTheResultPropertiesAndTheOutParametersByName) {
 TEST(CallJson, PropertyAccessorsHaveNoRcAndNameTheirValue) {
   std::vector<ArgValue> number = {ArgValue::Int32(16020), ArgValue::Int32(2)};
   EXPECT_EQ(FormatCallJson(Record("GetPropertyNumber", &number)),
-            R"({"call":"GetPropertyNumber","ResultCode":0,"ResultCodeExtended":0,"State":2,"out":{"Number":2},)"
+            R"({"version":1,"call":"GetPropertyNumber","ResultCode":0,"ResultCodeExtended":0,"State":2,"out":{"Number":2},)"
             R"("names":{"ResultCode":"OPOS_SUCCESS","State":"OPOS_S_IDLE"}})");
   std::vector<ArgValue> text = {ArgValue::Int32(1000001), ArgValue::Bstr(std::u16string(1, char16_t(0xD800)))};
   // An unpaired surrogate still gives valid UTF-8 (U+FFFD).
   EXPECT_EQ(FormatCallJson(Record("GetPropertyString", &text)),
-            "{\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
+            "{\"version\":1,\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
             "\"out\":{\"String\":\"\xEF\xBF\xBD\"},"
             "\"names\":{\"ResultCode\":\"OPOS_SUCCESS\",\"State\":\"OPOS_S_IDLE\"}}");
   std::vector<ArgValue> set = {ArgValue::Int32(3), ArgValue::Int32(1)};
   EXPECT_EQ(FormatCallJson(Record("SetPropertyNumber", &set)),
-            R"({"call":"SetPropertyNumber","ResultCode":0,"ResultCodeExtended":0,"State":2,"out":{},)"
+            R"({"version":1,"call":"SetPropertyNumber","ResultCode":0,"ResultCodeExtended":0,"State":2,"out":{},)"
             R"("names":{"ResultCode":"OPOS_SUCCESS","State":"OPOS_S_IDLE"}})");
 }
 
@@ -109,12 +109,12 @@ TEST_F(SinkFixture, WritesEachEventAsOneJsonLine) {
   EXPECT_EQ(sink.Invoke(Id(u"SODirectIO"), io, 3), kHrOk);
   EXPECT_EQ(data, 5);  // no stop requested
   EXPECT_EQ(text.str(),
-            "{\"event\":\"SOStatusUpdate\",\"Data\":24,\"names\":{\"Data\":\"FPTR_SUE_REC_EMPTY\"}}\n"
-            "{\"event\":\"SOOutputComplete\",\"OutputID\":8}\n"
-            "{\"event\":\"SOError\",\"ResultCode\":114,\"ResultCodeExtended\":218,\"ErrorLocus\":1,"
+            "{\"version\":1,\"event\":\"SOStatusUpdate\",\"Data\":24,\"names\":{\"Data\":\"FPTR_SUE_REC_EMPTY\"}}\n"
+            "{\"version\":1,\"event\":\"SOOutputComplete\",\"OutputID\":8}\n"
+            "{\"version\":1,\"event\":\"SOError\",\"ResultCode\":114,\"ResultCodeExtended\":218,\"ErrorLocus\":1,"
             "\"ErrorResponse\":12,\"names\":{\"ResultCode\":\"OPOS_E_EXTENDED\","
             "\"ResultCodeExtended\":\"OPOS_EFPTR_BAD_PRICE\"}}\n"
-            "{\"event\":\"SODirectIO\",\"EventNumber\":2,\"pData\":5,\"pString\":\"50%\"}\n");
+            "{\"version\":1,\"event\":\"SODirectIO\",\"EventNumber\":2,\"pData\":5,\"pString\":\"50%\"}\n");
 }
 
 TEST_F(SinkFixture, StopsATransferFromTheGivenPositionOn) {
@@ -171,7 +171,7 @@ TEST(OutputLines, StayWholeWhenThreadsWriteAtOnce) {
   std::istringstream in(text.str());
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
-    ASSERT_TRUE(line.starts_with("{\"event\":\"SOOutputComplete\",\"OutputID\":") && line.ends_with("}")) << line;
+    ASSERT_TRUE(line.starts_with("{\"version\":1,\"event\":\"SOOutputComplete\",\"OutputID\":") && line.ends_with("}")) << line;
   }
   EXPECT_EQ(lines, kThreads * kEvents);
 }

@@ -50,11 +50,11 @@ TEST_F(RunnerFixture, WritesOneLinePerCallWithTheResultProperties) {
                 "ResetStatistics \"\"\n"),
             0);
   EXPECT_EQ(AfterOpen(),
-            "{\"call\":\"SetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,\"out\":{},"
+            "{\"version\":1,\"line\":3,\"call\":\"SetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,\"out\":{},"
             "\"names\":{\"ResultCode\":\"OPOS_SUCCESS\",\"State\":\"OPOS_S_IDLE\"}}\n"
-            "{\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
+            "{\"version\":1,\"line\":5,\"call\":\"GetPropertyString\",\"ResultCode\":0,\"ResultCodeExtended\":0,\"State\":2,"
             "\"out\":{\"String\":\"Thank you\"},\"names\":{\"ResultCode\":\"OPOS_SUCCESS\",\"State\":\"OPOS_S_IDLE\"}}\n"
-            "{\"call\":\"ResetStatistics\",\"rc\":106,\"ResultCode\":106,\"ResultCodeExtended\":0,\"State\":2,"
+            "{\"version\":1,\"line\":6,\"call\":\"ResetStatistics\",\"rc\":106,\"ResultCode\":106,\"ResultCodeExtended\":0,\"State\":2,"
             "\"out\":{},\"names\":{\"rc\":\"OPOS_E_ILLEGAL\",\"ResultCode\":\"OPOS_E_ILLEGAL\",\"State\":\"OPOS_S_IDLE\"}}\n");
   EXPECT_EQ(err.str(), "");
 }
@@ -63,13 +63,18 @@ TEST_F(RunnerFixture, StopsAtTheFirstBadLineWithStatusTwo) {
   EXPECT_EQ(Run("ClearError\nPrintRecTotal 1 2\nClearError\n"), 2);
   EXPECT_EQ(err.str(), "fptr: line 2: PrintRecTotal takes 3 arguments (Total Payment Description), 2 given\n");
   const std::string lines = out.str();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << "the call and the rejected line";
+  EXPECT_NE(lines.find("{\"version\":1,\"line\":2,\"rejected\":\"PrintRecTotal 1 2\",\"reason\":\"PrintRecTotal takes 3 "
+                       "arguments (Total Payment Description), 2 given\"}\n"),
+            std::string::npos)
+      << lines;
 }
 
 struct PolicyCase {
   ErrorPolicy policy;
+  bool parseFirst;
   int status;
-  int calls;         // lines written
+  int records;        // JSON lines written: calls and rejected lines
   const char* error;  // standard error
 };
 
@@ -78,21 +83,31 @@ class RunnerPolicyTest : public RunnerFixture, public ::testing::WithParamInterf
 // A failing call (ResetStatistics answers 106 here), a mistyped method, then a good call.
 TEST_P(RunnerPolicyTest, StopsOrGoesOnAsAsked) {
   const PolicyCase& c = GetParam();
-  EXPECT_EQ(Run("OpenService FiscalPrinter DEV1\nResetStatistics \"\"\nPrintRecItm x\nClearError\n", true, c.policy), c.status);
+  Output output(out, true);
+  Host host(virt.platform(), output);
+  std::istringstream in("OpenService FiscalPrinter DEV1\nResetStatistics \"\"\nPrintRecItm x\nClearError\n");
+  EXPECT_EQ(RunScript(in, host, err, c.policy, c.parseFirst), c.status);
   EXPECT_EQ(err.str(), c.error);
   const std::string lines = out.str();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.calls) << lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.records) << lines;
 }
+
+constexpr const char* kUnknown = "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, RunnerPolicyTest,
-    ::testing::Values(
-        PolicyCase{ErrorPolicy::kStopAtBadLine, 2, 2,
-                   "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n"},
-        PolicyCase{ErrorPolicy::kStopOnError, 1, 2,
-                   "fptr: line 2: stopped: ResetStatistics \"\" gave 106 OPOS_E_ILLEGAL\n"},
-        PolicyCase{ErrorPolicy::kKeepGoing, 2, 3,
-                   "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n"}));
+    ::testing::Values(PolicyCase{ErrorPolicy::kStopAtBadLine, false, 2, 3, kUnknown},
+                      PolicyCase{ErrorPolicy::kStopOnError, false, 1, 2,
+                                 "fptr: line 2: stopped: ResetStatistics \"\" gave 106 OPOS_E_ILLEGAL\n"},
+                      PolicyCase{ErrorPolicy::kKeepGoing, false, 2, 4, kUnknown},
+                      // parsed whole first: nothing runs, unless the policy keeps going
+                      PolicyCase{ErrorPolicy::kStopAtBadLine, true, 2, 1,
+                                 "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n"
+                                 "fptr: nothing was run: 1 line does not parse\n"},
+                      PolicyCase{ErrorPolicy::kStopOnError, true, 2, 1,
+                                 "fptr: line 3: unknown method PrintRecItm; did you mean PrintRecItem?\n"
+                                 "fptr: nothing was run: 1 line does not parse\n"},
+                      PolicyCase{ErrorPolicy::kKeepGoing, true, 2, 4, kUnknown}));
 
 TEST_F(RunnerFixture, HintsTheNearestPropertyName) {
   EXPECT_EQ(Run("GetPropertyNumber PIDX_DeviceEnabeld\n"), 2);

@@ -91,7 +91,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         continue;
       }
       commentBefore = false;
-      if (host.Run(line, text) != 0) ++failed;
+      if (host.Run(line, text, lineNumber) != 0) ++failed;
     }
   }  // the service object is released here: the monitor stops, the port closes
   server.Stop();

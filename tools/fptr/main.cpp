@@ -1,5 +1,5 @@
 // fptr: the host and test tool of the fiscal printer service object.
-//   fptr run [--registry FILE] [--user-registry FILE] [--json] [--stop-on-error|--keep-going] [SCRIPT]
+//   fptr run [--registry FILE] [--user-registry FILE] [--json] [--stop-on-error|--keep-going] [--parse-first] [SCRIPT]
 //   fptr shell [--registry FILE] [--user-registry FILE] [--json]
 //   fptr check [--registry FILE] [--user-registry FILE] DEVICE
 //   fptr status [--registry FILE] [--user-registry FILE] [--json] DEVICE
@@ -62,7 +62,7 @@ int WithHost(const HostOptions& options, Body body, std::ostream& calls = std::c
   return body(host);
 }
 
-int Run(const HostOptions& options, const std::string& script, ErrorPolicy policy) {
+int Run(const HostOptions& options, const std::string& script, ErrorPolicy policy, bool parseFirst) {
   std::ifstream file;
   const bool fromStdin = script.empty() || script == "-";
   if (!fromStdin) {
@@ -77,7 +77,8 @@ int Run(const HostOptions& options, const std::string& script, ErrorPolicy polic
     host.OnOpenFailure([&](const std::u16string& device) {
       RunCheck(options.stores, fptr::Utf8FromWide(device), std::cerr, true);
     });
-    return RunScript(fromStdin ? std::cin : file, host, std::cerr, policy);
+    // A file is parsed whole before its first call; standard input runs as it comes.
+    return RunScript(fromStdin ? std::cin : file, host, std::cerr, policy, parseFirst || !fromStdin);
   });
 }
 
@@ -119,9 +120,14 @@ int main(int argc, char** argv) {
                 "report a line with a syntax error, an unknown method or a wrong argument count, and go on "
                 "(exit status 2 at the end)")
       ->excludes(stop);
-  run->footer("Exit status 0 after the last line whatever the result codes; 2 at a line with a syntax error, "
-              "an unknown method or a wrong argument count. The health check's OK/Cancel question is answered "
-              "Cancel unless a .prompt ok line or FPTR_PROMPT=ok says OK.");
+  bool parseFirst = false;
+  run->add_flag("--parse-first", parseFirst,
+                "read and parse standard input whole before the first call, as a SCRIPT file always is");
+  run->footer("A SCRIPT file is parsed whole before its first call: a line with a syntax error, an unknown method "
+              "or a wrong argument count runs nothing (exit status 2). Standard input runs line by line unless "
+              "--parse-first is given. Exit status 0 after the last line whatever the result codes. With --json "
+              "every line gets a record (rejected ones with their reason) with its line number. The health "
+              "check's OK/Cancel question is answered Cancel unless a .prompt ok line or FPTR_PROMPT=ok says OK.");
 
   HostOptions shellOptions;
   CLI::App* shell = app.add_subcommand("shell", "type calls interactively (help lists them)");
@@ -164,7 +170,8 @@ int main(int argc, char** argv) {
   }
   if (run->parsed()) {
     return Run(runOptions, script,
-               stopOnError ? ErrorPolicy::kStopOnError : keepGoing ? ErrorPolicy::kKeepGoing : ErrorPolicy::kStopAtBadLine);
+               stopOnError ? ErrorPolicy::kStopOnError : keepGoing ? ErrorPolicy::kKeepGoing : ErrorPolicy::kStopAtBadLine,
+               parseFirst);
   }
   if (check->parsed()) return RunCheck(checkStores, checkDevice, std::cout);
   if (status->parsed()) {

@@ -32,8 +32,16 @@ std::string OutName(const MethodInfo& method, const ParamInfo& param) {
   return std::string(param.name);
 }
 
-std::string FormatCallJson(const CallRecord& call) {
+// A record with its version and, for a script line, the line number.
+static Json Record(int line) {
   Json j;
+  j["version"] = kJsonRecordVersion;
+  if (line > 0) j["line"] = line;
+  return j;
+}
+
+std::string FormatCallJson(const CallRecord& call) {
+  Json j = Record(call.line);
   j["call"] = call.method->name;
   if (call.method->hasResult) j["rc"] = call.rc;
   j["ResultCode"] = call.resultCode;
@@ -95,7 +103,7 @@ std::string FormatCallText(const CallRecord& call) {
 }
 
 std::string FormatEventJson(const EventRecord& event) {
-  Json j;
+  Json j = Record(0);
   j["event"] = event.name;
   for (const EventField& f : event.fields) {
     if (f.isText) {
@@ -134,6 +142,29 @@ std::string FormatEventText(const EventRecord& event) {
     }
   }
   return text;
+}
+
+std::string FormatDirectiveJson(int line, const std::string& source, const std::string& directive, int32_t value) {
+  Json j = Record(line);
+  j["directive"] = directive;
+  j["value"] = value;
+  j["source"] = source;
+  return Dump(j);
+}
+
+std::string FormatRejectedJson(int line, const std::string& source, const std::string& reason) {
+  Json j = Record(line);
+  j["rejected"] = source;
+  j["reason"] = reason;
+  return Dump(j);
+}
+
+void Output::Directive(int line, const std::string& source, const std::string& directive, int32_t value) {
+  if (json_) Line(FormatDirectiveJson(line, source, directive, value));
+}
+
+void Output::Rejected(int line, const std::string& source, const std::string& reason) {
+  if (json_) Line(FormatRejectedJson(line, source, reason));
 }
 
 void Output::Call(const CallRecord& call) { Line(json_ ? FormatCallJson(call) : FormatCallText(call)); }

@@ -13,8 +13,12 @@
 
 namespace fptr::tool {
 
+// The version of the JSON record layout (docs/json-records.md); every record carries it.
+inline constexpr int kJsonRecordVersion = 1;
+
 struct CallRecord {
   const MethodInfo* method = nullptr;
+  int line = 0;                          // the script line (0: none, as for the tool's own calls)
   std::string source;                    // the call as written (readable output)
   const std::vector<ArgValue>* args = nullptr;  // after the call: out values filled in
   int32_t rc = 0;                        // pRC (methods that have one)
@@ -48,6 +52,10 @@ std::string FormatCallJson(const CallRecord& call);
 std::string FormatCallText(const CallRecord& call);
 std::string FormatEventJson(const EventRecord& event);
 std::string FormatEventText(const EventRecord& event);
+// The JSON records of a script line that is not a call: a directive, or a line refused with
+// its reason.
+std::string FormatDirectiveJson(int line, const std::string& source, const std::string& directive, int32_t value);
+std::string FormatRejectedJson(int line, const std::string& source, const std::string& reason);
 
 class Output {
  public:
@@ -55,6 +63,9 @@ class Output {
   bool json() const { return json_; }
   void Call(const CallRecord& call);
   void Event(const EventRecord& event);
+  // Records of JSON output only: a directive's line, and a line refused with its reason.
+  void Directive(int line, const std::string& source, const std::string& directive, int32_t value);
+  void Rejected(int line, const std::string& source, const std::string& reason);
   // A line of readable output only (prompts, the paper roll); JSON output leaves it out.
   void Note(const std::string& text);
   // Text written in either mode (the shell's help and messages); may span several lines.

@@ -52,15 +52,30 @@ void Host::Destroy() {
   COPOSFiscalPrinter::WaitForObjectsGone(kCompletionWaitMs);
 }
 
-int32_t Host::Run(const ScriptLine& line, const std::string& source) {
+namespace {
+
+std::string DirectiveName(Directive directive) {
+  switch (directive) {
+    case Directive::kSleep: return ".sleep";
+    case Directive::kStopTransferAt: return ".stop-transfer-at";
+    case Directive::kDestroy: return ".destroy";
+    case Directive::kPrompt: return ".prompt";
+  }
+  return {};
+}
+
+}  // namespace
+
+int32_t Host::Run(const ScriptLine& line, const std::string& source, int lineNumber) {
   switch (line.kind) {
     case ScriptLine::Kind::kNothing:
       return 0;
     case ScriptLine::Kind::kCall:
-      return Call(line, source);
+      return Call(line, source, lineNumber);
     case ScriptLine::Kind::kDirective:
       break;
   }
+  output_.Directive(lineNumber, source, DirectiveName(line.directive), line.value);
   switch (line.directive) {
     case Directive::kSleep:
       // A plain sleep of this thread: the service object's own threads keep delivering events.
@@ -94,7 +109,7 @@ void Host::Refuse(const ScriptLine& line, int32_t code, CallRecord* record, std:
   }
 }
 
-int32_t Host::Call(const ScriptLine& line, const std::string& source) {
+int32_t Host::Call(const ScriptLine& line, const std::string& source, int lineNumber) {
   std::vector<ArgValue> args = line.args;
   for (size_t i = 0; i < args.size(); ++i) {
     if (line.method->params[i].type == ParamType::kDispatch) args[i].dispatch = &sink_;
@@ -102,6 +117,7 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   CallRecord record;
   record.method = line.method;
   record.source = source;
+  record.line = lineNumber;
   record.args = &args;
   const std::string_view name = line.method->name;
   const bool opening = name == "OpenService";
@@ -145,34 +161,81 @@ int32_t Host::Call(const ScriptLine& line, const std::string& source) {
   return result;
 }
 
-int RunScript(std::istream& in, Host& host, std::ostream& err, ErrorPolicy policy) {
+namespace {
+
+// One line of a script, parsed.
+struct ParsedLine {
+  int number = 0;
+  std::string source;  // without the blanks around it
+  ScriptLine line;
+  bool ok = false;
+  std::string error;   // with its hint
+};
+
+ParsedLine Parse(std::string text, int number) {
+  ParsedLine parsed;
+  parsed.number = number;
+  // Scripts saved by Windows editors may begin with a UTF-8 byte-order mark.
+  if (number == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  const size_t first = text.find_first_not_of(" \t");
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  parsed.source = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  std::string error;
+  parsed.ok = ParseScriptLine(text, &parsed.line, &error);
+  if (!parsed.ok) parsed.error = WithHint(text, parsed.line, error);
+  return parsed;
+}
+
+void Reject(const ParsedLine& p, Host& host, std::ostream& err) {
+  err << "fptr: line " << p.number << ": " << p.error << std::endl;
+  host.output().Rejected(p.number, p.source, p.error);
+}
+
+// Runs a line that parsed; false when the policy stops the script at its result.
+bool RunLine(const ParsedLine& p, Host& host, std::ostream& err, ErrorPolicy policy) {
+  const int32_t result = host.Run(p.line, p.source, p.number);
+  if (result == 0 || policy != ErrorPolicy::kStopOnError) return true;
+  err << "fptr: line " << p.number << ": stopped: " << p.source << " gave " << result;
+  if (const std::string_view name = ResultCodeName(result); !name.empty()) err << " " << name;
+  err << std::endl;
+  return false;
+}
+
+}  // namespace
+
+int RunScript(std::istream& in, Host& host, std::ostream& err, ErrorPolicy policy, bool parseFirst) {
   std::string text;
   int lineNumber = 0;
   bool badLine = false;
-  while (std::getline(in, text)) {
-    ++lineNumber;
-    // Scripts saved by Windows editors may begin with a UTF-8 byte-order mark.
-    if (lineNumber == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    ScriptLine line;
-    std::string error;
-    if (!ParseScriptLine(text, &line, &error)) {
-      err << "fptr: line " << lineNumber << ": " << WithHint(text, line, error) << std::endl;
-      if (policy != ErrorPolicy::kKeepGoing) return 2;
-      badLine = true;
-      continue;
+  if (!parseFirst) {
+    while (std::getline(in, text)) {
+      const ParsedLine p = Parse(text, ++lineNumber);
+      if (!p.ok) {
+        Reject(p, host, err);
+        if (policy != ErrorPolicy::kKeepGoing) return 2;
+        badLine = true;
+        continue;
+      }
+      if (!RunLine(p, host, err, policy)) return 1;
     }
-    size_t first = text.find_first_not_of(" \t");
-    size_t last = text.find_last_not_of(" \t\r\n");
-    const std::string source = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    const int32_t result = host.Run(line, source);
-    if (result != 0 && policy == ErrorPolicy::kStopOnError) {
-      err << "fptr: line " << lineNumber << ": stopped: " << source << " gave " << result;
-      if (const std::string_view name = ResultCodeName(result); !name.empty()) err << " " << name;
-      err << std::endl;
-      return 1;
-    }
+    return badLine ? 2 : 0;
   }
-  return badLine ? 2 : 0;
+  std::vector<ParsedLine> lines;
+  int bad = 0;
+  while (std::getline(in, text)) {
+    lines.push_back(Parse(text, ++lineNumber));
+    if (lines.back().ok) continue;
+    Reject(lines.back(), host, err);
+    ++bad;
+  }
+  if (bad > 0 && policy != ErrorPolicy::kKeepGoing) {
+    err << "fptr: nothing was run: " << bad << (bad == 1 ? " line does" : " lines do") << " not parse" << std::endl;
+    return 2;
+  }
+  for (const ParsedLine& p : lines) {
+    if (p.ok && !RunLine(p, host, err, policy)) return 1;
+  }
+  return bad > 0 ? 2 : 0;
 }
 
 }  // namespace fptr::tool

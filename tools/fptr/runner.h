@@ -34,9 +34,10 @@ class Host {
   // methods; the control object's rules of Run are then theirs to keep).
   COPOSFiscalPrinter& serviceObject() { return ServiceObject(); }
 
-  // Runs one parsed line (source: the line as written, for readable output). Returns the
-  // call's result: pRC, or ResultCode for the property accessors; 0 for a directive.
-  int32_t Run(const ScriptLine& line, const std::string& source);
+  // Runs one parsed line (source: the line as written, for readable output; lineNumber: its
+  // number in the script, for the JSON records, 0 for none). Returns the call's result: pRC,
+  // or ResultCode for the property accessors; 0 for a directive.
+  int32_t Run(const ScriptLine& line, const std::string& source, int lineNumber = 0);
   // Releases the service object (its destruction runs); the next call gets a new instance.
   void Destroy();
   // Called with the device name after an OpenService that failed (fptr run explains why).
@@ -46,7 +47,7 @@ class Host {
 
  private:
   COPOSFiscalPrinter& ServiceObject();
-  int32_t Call(const ScriptLine& line, const std::string& source);
+  int32_t Call(const ScriptLine& line, const std::string& source, int lineNumber);
   void Refuse(const ScriptLine& line, int32_t code, CallRecord* record, std::vector<ArgValue>* args);
 
   Platform platform_;
@@ -66,10 +67,15 @@ enum class ErrorPolicy {
   kKeepGoing,      // report lines that do not parse, go on, and end with status 2
 };
 
-// Runs every line of in. Returns 0 after the last line; on a line that does not parse,
-// writes "fptr: line N: reason" (with a hint for a mistyped method) to err and, unless the
-// policy keeps going, returns 2 at once (the lines before it have run). kStopOnError also
-// stops at the first call whose result is not 0 ("fptr: line N: stopped: ...") with 1.
-int RunScript(std::istream& in, Host& host, std::ostream& err, ErrorPolicy policy = ErrorPolicy::kStopAtBadLine);
+// Runs the lines of in. Returns 0 after the last line; on a line that does not parse,
+// writes "fptr: line N: reason" (with a hint for a mistyped method) to err (and a rejected
+// record to JSON output) and, unless the policy keeps going, returns 2 (the lines before it
+// have run). kStopOnError also stops at the first call whose result is not 0 ("fptr: line
+// N: stopped: ...") with 1. With parseFirst every line is parsed before the first runs: a
+// line that does not parse then stops the script before anything ran (every such line is
+// named, then "fptr: nothing was run: ..."), unless the policy keeps going, which runs the
+// lines that parse.
+int RunScript(std::istream& in, Host& host, std::ostream& err, ErrorPolicy policy = ErrorPolicy::kStopAtBadLine,
+              bool parseFirst = false);
 
 }  // namespace fptr::tool

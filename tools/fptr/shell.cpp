@@ -157,8 +157,10 @@ int RunShell(const std::function<bool(std::string* line)>& readLine, std::ostrea
              Host& host, bool interactive) {
   if (interactive) prompt << "fptr shell: type help for the commands, quit to leave; Tab completes." << std::endl;
   std::string text;
+  int number = 0;  // lines read, for the JSON records
   while (true) {
     if (!readLine(&text)) break;
+    ++number;
     const std::string line = Trim(text);
     if (line == "quit" || line == "exit") break;
     if (line == "help" || line.starts_with("help ")) {
@@ -180,10 +182,12 @@ int RunShell(const std::function<bool(std::string* line)>& readLine, std::ostrea
     ScriptLine parsed;
     std::string error;
     if (!ParseScriptLine(line, &parsed, &error)) {
-      err << "error: " << WithHint(line, parsed, error, true) << std::endl;
+      const std::string reason = WithHint(line, parsed, error, true);
+      err << "error: " << reason << std::endl;
+      host.output().Rejected(number, line, reason);
       continue;
     }
-    host.Run(parsed, line);
+    host.Run(parsed, line, number);
   }
   if (interactive) prompt << std::endl;
   return 0;

@@ -1,6 +1,7 @@
 // fptr status: one look at a device.
 #include "status.h"
 
+#include <charconv>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "platform/utf8.h"
+#include "output_format.h"
 #include "result_names.h"
 
 namespace fptr::tool {
@@ -48,6 +50,15 @@ std::string Data(COPOSFiscalPrinter& so, int32_t item) {
   std::u16string data;
   so.GetData(item, &optArgs, &data, &rc);
   return rc == OPOS_SUCCESS ? Trimmed(data) : std::string();
+}
+
+// A counter's GetData text as a JSON number; null when the device gave none (or not a number).
+Json NumberOrNull(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || at != end) return nullptr;
+  return value;
 }
 
 int32_t Number(COPOSFiscalPrinter& so, int32_t pidx) {
@@ -124,6 +135,7 @@ int RunStatus(Host& host, const std::string& deviceName, bool json, std::ostream
   so.GetDate(&date, &rc);
   const int32_t printerState = Number(so, PIDXFptr_PrinterState);
   Json j;
+  j["version"] = kJsonRecordVersion;
   j["device"] = deviceName;
   j["enabled"] = isEnabled;
   if (!enableFailure.empty()) j["enableFailure"] = enableFailure;
@@ -132,8 +144,8 @@ int RunStatus(Host& host, const std::string& deviceName, bool json, std::ostream
   j["firmware"] = Data(so, kDataFirmware);
   j["dayOpened"] = Number(so, PIDXFptr_DayOpened) != 0;
   j["trainingMode"] = Number(so, PIDXFptr_TrainingModeActive) != 0;
-  j["lastReceiptNumber"] = Data(so, kDataReceiptNumber);
-  j["zReports"] = Data(so, kDataZReport);
+  j["lastReceiptNumber"] = NumberOrNull(Data(so, kDataReceiptNumber));
+  j["zReports"] = NumberOrNull(Data(so, kDataZReport));
   j["date"] = rc == OPOS_SUCCESS ? ShownDate(date) : std::string();
   j["receiptEmpty"] = Number(so, PIDXFptr_RecEmpty) != 0;
   j["receiptNearEnd"] = Number(so, PIDXFptr_RecNearEnd) != 0;
@@ -163,8 +175,9 @@ int RunStatus(Host& host, const std::string& deviceName, bool json, std::ostream
   row("firmware", j["firmware"]);
   row("fiscal day open", yesNo(j["dayOpened"]));
   row("training mode", yesNo(j["trainingMode"]));
-  row("last receipt number", j["lastReceiptNumber"]);
-  row("Z reports", j["zReports"]);
+  auto numberText = [](const Json& value) { return value.is_null() ? std::string() : value.dump(); };
+  row("last receipt number", numberText(j["lastReceiptNumber"]));
+  row("Z reports", numberText(j["zReports"]));
   row("date and time", j["date"]);
   row("receipt paper", paper(j["receiptEmpty"], j["receiptNearEnd"]));
   row("journal paper", paper(j["journalEmpty"], j["journalNearEnd"]));
