@@ -16,7 +16,7 @@
  *                     argument), FPTR_E_DOCUMENT (bad JSON, or a document the printer cannot
  *                     take: a missing field, an unmapped payment type, ...), FPTR_E_INTERNAL.
  * A result text is given in *result_json whenever result_json is not null, also on failure
- * (except for FPTR_E_NULL on the handle); free it with fptr_free().
+ * (except for FPTR_E_NULL); free it with fptr_free().
  *
  * Thread rules: a handle is used by one thread at a time (calls on it are not synchronised);
  * different handles may be used from different threads at once. fptr_open_error() is kept

@@ -444,7 +444,13 @@ Result Printer::ReadInfo(PrinterInfo* info) {
     std::string error;
     if (PaymentTypeNumber(p, type, &error) >= 0) out.supportedPaymentTypes.push_back(type);
   }
-  const std::string port = p.ConfigText("Port").value_or("");
+  // The line: tcp://host:port as configured, else the serial device (COMn by its path here).
+  std::string port = p.ConfigText("Port").value_or("");
+  unsigned comPort = 0;
+  if (port.size() > 3 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0) && p.platform.comPortPath) {
+    const auto [end, ec] = std::from_chars(port.data() + 3, port.data() + port.size(), comPort);
+    if (ec == std::errc() && end == port.data() + port.size()) port = p.platform.comPortPath(comPort);
+  }
   out.uri = port.starts_with("tcp://") ? port : "serial:" + port;
   result.ok = true;
   if (info) *info = std::move(out);

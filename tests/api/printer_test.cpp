@@ -309,7 +309,7 @@ TEST_F(PrinterTest, ReportsStatusInfoAndRawRequests) {
   PrinterInfo info;
   ASSERT_TRUE(printer->ReadInfo(&info).ok);
   EXPECT_FALSE(info.serialNumber.empty());
-  EXPECT_EQ(info.uri, "serial:COM1");
+  EXPECT_EQ(info.uri, "serial:/dev/ttyS0");
   EXPECT_EQ(info.supportedPaymentTypes, (std::vector<std::string>{"cash", "card"}));
   std::string answer;
   ASSERT_TRUE(printer->RawRequest("q", &answer).ok);
