@@ -18,7 +18,7 @@ constexpr unsigned kNameAttempts = 100;  // names taken already are passed over
 
 FileRewrite::~FileRewrite() { Abandon(); }
 
-bool FileRewrite::Begin(const std::string& path) {
+bool FileRewrite::Begin(const std::string& path, LineEnds lineEnds) {
   Abandon();
   if (path.empty()) return false;
   std::error_code error;
@@ -42,13 +42,35 @@ bool FileRewrite::Begin(const std::string& path) {
   }
   target_ = target.string();
   failed_ = false;
+  crLf_ = lineEnds == LineEnds::kCrLf;
+  afterCr_ = false;
   CopyAccessRights(target_, file_);
   return true;
 }
 
 bool FileRewrite::Write(std::string_view bytes) {
   if (!file_ || failed_) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  auto put = [this](std::string_view part) {
+    if (!part.empty() && std::fwrite(part.data(), 1, part.size(), file_) != part.size()) failed_ = true;
+  };
+  if (!crLf_) {
+    put(bytes);
+    return !failed_;
+  }
+  // Runs up to each line feed go out as they are; a line feed without its carriage return
+  // gets one first.
+  size_t start = 0;
+  for (size_t feed = bytes.find('\n'); feed != std::string_view::npos && !failed_; feed = bytes.find('\n', start)) {
+    const bool hasCr = feed > start ? bytes[feed - 1] == '\r' : afterCr_;
+    put(bytes.substr(start, feed - start));
+    put(hasCr ? "\n" : "\r\n");
+    start = feed + 1;
+    afterCr_ = false;
+  }
+  if (start < bytes.size()) {
+    put(bytes.substr(start));
+    afterCr_ = bytes.back() == '\r';
+  }
   return !failed_;
 }
 
@@ -78,9 +100,9 @@ void FileRewrite::Abandon() {
   temporary_.clear();
 }
 
-bool RewriteFile(const std::string& path, std::string_view content) {
+bool RewriteFile(const std::string& path, std::string_view content, LineEnds lineEnds) {
   FileRewrite out;
-  return out.Begin(path) && out.Write(content) && out.Commit();
+  return out.Begin(path, lineEnds) && out.Write(content) && out.Commit();
 }
 
 }  // namespace fptr

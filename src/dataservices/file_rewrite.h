@@ -18,6 +18,12 @@
 
 namespace fptr {
 
+// How the lines of the new content end on the disk.
+enum class LineEnds {
+  kAsWritten,  // the bytes exactly as written
+  kCrLf,       // a line feed not already preceded by a carriage return gets one (text files)
+};
+
 class FileRewrite {
  public:
   FileRewrite() = default;
@@ -26,7 +32,7 @@ class FileRewrite {
   FileRewrite& operator=(const FileRewrite&) = delete;
 
   // Creates the temporary file beside path (a symbolic link is followed, so the link stays).
-  bool Begin(const std::string& path);
+  bool Begin(const std::string& path, LineEnds lineEnds = LineEnds::kAsWritten);
   // Appends bytes; false once any write has failed (the rewrite then cannot be committed).
   bool Write(std::string_view bytes);
   // Flushes the temporary file to the disk and renames it over the file; false (and the old
@@ -41,9 +47,11 @@ class FileRewrite {
   std::string target_;
   std::string temporary_;
   bool failed_ = false;
+  bool crLf_ = false;
+  bool afterCr_ = false;  // the last byte written was a carriage return
 };
 
 // The whole rewrite in one step: true when path now holds exactly content.
-bool RewriteFile(const std::string& path, std::string_view content);
+bool RewriteFile(const std::string& path, std::string_view content, LineEnds lineEnds = LineEnds::kAsWritten);
 
 }  // namespace fptr

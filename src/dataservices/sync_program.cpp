@@ -307,13 +307,14 @@ class ProgrammingRun {
         if (programmed.empty()) break;
         text += programmed + "\n";
       }
-      if (!RewriteFile(Utf8FromWide(request_.workingPath), text) && out_.code == kResultOk)
+      if (!RewriteFile(Utf8FromWide(request_.workingPath), text, LineEnds::kCrLf) && out_.code == kResultOk)
         out_ = {kResultFileError, "File I/O error"};
     }
     if (request_.mode == 3 && so_.RefreshSyncState() && so_.DeviceItemCount != -1 && so_.SyncItemID != -1 &&
         so_.DeviceItemCount == taken_)
       so_.StoreSyncItemID(so_.DeviceSyncId);
-    if (mirrored_ && !RewriteFile(Utf8FromWide(request_.registryPath), mirror_.Text()) && out_.code == kResultOk)
+    if (mirrored_ && !RewriteFile(Utf8FromWide(request_.registryPath), mirror_.Text(), LineEnds::kCrLf) &&
+        out_.code == kResultOk)
       out_ = {kResultFileError, "File I/O error"};
   }
 

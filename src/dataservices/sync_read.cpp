@@ -137,9 +137,10 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
     so.fp.OpenNonFiscalReceipt(so.ReceiptOperatorNumber(), so.ReceiptOperatorPassword(), /*withZero=*/false);
   } else if (single) {
     std::string before;
-    if (!SplitAroundLine(path, request.record, &before, &after) || !file.Begin(path) || !file.Write(before))
+    if (!SplitAroundLine(path, request.record, &before, &after) || !file.Begin(path, LineEnds::kCrLf) ||
+        !file.Write(before))
       out = {kResultFileError, kFileError};
-  } else if (!file.Begin(path)) {
+  } else if (!file.Begin(path, LineEnds::kCrLf)) {
     out = {kResultFileError, kFileError};
   }
 

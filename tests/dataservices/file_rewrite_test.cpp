@@ -97,6 +97,24 @@ TEST(FileRewriteTest, AFolderThatCannotBeWrittenFailsBeforeAnythingChanges) {
   EXPECT_FALSE(RewriteFile("", "x"));
 }
 
+// Text lines end with CR LF whatever the writer gave, also when a CR and its LF come in two
+// writes; the bytes mode writes exactly what it gets.
+TEST(FileRewriteTest, TextLinesEndWithCrLf) {
+  testing::TempFolder folder;
+  const std::string path = folder.File("items.txt");
+  {
+    FileRewrite out;
+    ASSERT_TRUE(out.Begin(path, LineEnds::kCrLf));
+    for (const char* part : {"a\n", "\n", "b\r", "\nc\r\nd", "\r", "x\n", "e"}) ASSERT_TRUE(out.Write(part));
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(Slurp(path), "a\r\n\r\nb\r\nc\r\nd\rx\r\ne");
+  ASSERT_TRUE(RewriteFile(path, "a\nb\r\n"));
+  EXPECT_EQ(Slurp(path), "a\nb\r\n");
+  ASSERT_TRUE(RewriteFile(path, "a\nb\r\n", LineEnds::kCrLf));
+  EXPECT_EQ(Slurp(path), "a\r\nb\r\n");
+}
+
 TEST(FileRewriteTest, ASymbolicLinkStaysALinkToTheRewrittenFile) {
   testing::TempFolder folder;
   const std::string real = folder.Write("real.txt", "old\n");

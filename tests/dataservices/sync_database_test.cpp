@@ -25,6 +25,7 @@ TEST_F(SyncTest, ItemRoundTripKeepsDeviceFileAndCounterInStep) {
   EXPECT_EQ(Fields(lines[2])[1], "Cheese with a long name 1234567");
   EXPECT_EQ(StoredSyncItemID(), model->State().itemChangeCounter) << "a complete read adopts the device's counter";
   EXPECT_EQ(so->itemIndex.Name(1), "Bread") << "the index follows the new file";
+  EXPECT_TRUE(EveryLineEndsWithCrLf(itemsPath));
 
   // New prices in the file, programmed back in update mode.
   for (std::string& line : lines) {
@@ -53,6 +54,7 @@ TEST_F(SyncTest, ClientRoundTrip) {
   EXPECT_EQ(lines[0], "0001\tACME         \tStreet ACME       \tTown              \tIDACME            \t" +
                           std::string(18, ' '));
   EXPECT_EQ(so->clientIndex.Entry(3), "Initech");
+  EXPECT_TRUE(EveryLineEndsWithCrLf(clientsPath));
   auto f = Fields(lines[1]);
   f[2] = "New street";
   lines[1] = Join(f);
@@ -130,17 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SyncTest, OneRecordBecomesItsLineOfTheFile) {
   DeviceItems({{7, {"Tea", 300}}});
-  const std::string record = "00007\tTea\t3.00\t2\t3\tkg\t5.000\t0\t0.000\t0.00\t0.000\t0.00\t380007\n";
+  const std::string record = "00007\tTea\t3.00\t2\t3\tkg\t5.000\t0\t0.000\t0.00\t0.000\t0.00\t380007\r\n";
   // A file of three complete lines: three empty lines follow, then the record as line 7.
+  // The file is written with CR LF line ends throughout.
   WriteLines(itemsPath, {"a", "b", "c"});
   ASSERT_EQ(Call(260, u"#7").rc, OPOS_SUCCESS);
-  EXPECT_EQ(Slurp(itemsPath), "a\nb\nc\n\n\n\n" + record);
+  EXPECT_EQ(Slurp(itemsPath), "a\r\nb\r\nc\r\n\r\n\r\n\r\n" + record);
   EXPECT_TRUE(vp.progress.windows.at(0).destroyed);
   EXPECT_FALSE(vp.progress.windows.at(0).shown) << "a single record never shows the window";
   // A file of ten lines: line 7 replaced, lines 8 to 10 kept.
   WriteLines(itemsPath, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
   ASSERT_EQ(Call(260, u"#7").rc, OPOS_SUCCESS);
-  EXPECT_EQ(Slurp(itemsPath), "1\n2\n3\n4\n5\n6\n" + record + "8\n9\n10\n");
+  EXPECT_EQ(Slurp(itemsPath), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + record + "8\r\n9\r\n10\r\n");
+  // A file with CR LF already keeps one CR per line.
+  ASSERT_EQ(Call(260, u"#7").rc, OPOS_SUCCESS);
+  EXPECT_EQ(Slurp(itemsPath), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + record + "8\r\n9\r\n10\r\n");
   EXPECT_EQ(so->itemIndex.Name(6), "Tea");
 }
 
@@ -328,6 +334,8 @@ TEST_F(SyncTest, LinesWithoutANumberGoToFreeSlotsOfTheMirror) {
   ASSERT_EQ(mirror.size(), 4u);
   EXPECT_EQ(mirror[1], "00002\tNew one\t4.50\t1\t2\tpc\t1.000");
   EXPECT_EQ(mirror[3], "00004\tNew two\t5.50\t1\t2\tpc\t1.000");
+  EXPECT_TRUE(EveryLineEndsWithCrLf(input));
+  EXPECT_TRUE(EveryLineEndsWithCrLf(itemsPath));
 }
 
 TEST_F(SyncTest, AFullDatabaseStopsAtTheLineThatFindsNoSlot) {

@@ -71,12 +71,27 @@ class SyncTest : public EnabledDeviceTest {
     s << in.rdbuf();
     return s.str();
   }
+  // The lines of a file without their line ends (CR LF or LF).
   static std::vector<std::string> FileLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
     return lines;
+  }
+  // True when the file is not empty and every one of its lines ends with CR LF.
+  static bool EveryLineEndsWithCrLf(const std::string& path) {
+    const std::string text = Slurp(path);
+    size_t feeds = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      if (i == 0 || text[i - 1] != '\r') return false;
+      ++feeds;
+    }
+    return feeds > 0 && text.back() == '\n';
   }
   static void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -119,7 +119,12 @@ TEST_F(ItemProgrammingTest, ANameNotFoundIsProgrammedIntoTheFirstFreeSlotReadBac
   EXPECT_EQ(sent[1].command, cmd::kReadItem);
   EXPECT_EQ(sent[2], PricedSale(3, 2.50));
   // Line 3 holds the item as the device reports it now; the other lines are as they were.
-  const std::string now = FileNow();
+  // The read-back rewrites the file with CR LF line ends; the lines are compared without them.
+  const std::string written = FileNow();
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\r'), std::count(written.begin(), written.end(), '\n'));
+  std::string now;
+  for (char c : written)
+    if (c != '\r') now += c;
   const std::string before = Line(1, "Bread", "0.90") + Line(2, "Milk", "1.20");
   EXPECT_EQ(now.substr(0, before.size()), before);
   EXPECT_NE(now.find("00003\tCoffee\t2.50\t1\t1\t01\t"), std::string::npos) << now;
