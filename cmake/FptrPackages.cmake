@@ -32,6 +32,9 @@ and a demonstration. fptr-sim is a virtual fiscal printer on a
 pseudo-terminal or on TCP.")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libfptr1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# ldconfig runs through its trigger when the library comes or goes.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/debian/libfptr1/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "fiscal printer library: the receipt as one transaction
 libfptr drives fiscal printers and fiscal cash registers over a serial
 line or TCP: a receipt with its items, adjustments, comments and
@@ -52,7 +55,6 @@ through libfptr (ctypes; no compiled extension).")
 
 set(CPACK_COMPONENT_DEV_DEPENDS library)
 set(CPACK_COMPONENT_PYTHON_DEPENDS library)
-set(CPACK_COMPONENT_TOOLS_DEPENDS library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3")
 set(CPACK_COMPONENTS_ALL tools library dev python)
 include(CPack)

@@ -21,4 +21,11 @@ if [ -n "$unexplained" ]; then
   printf 'lintian tags without an explanation in %s:\n%s' "$explained" "$unexplained" >&2
   exit 1
 fi
-echo "lintian: $(grep -c . <<<"$tags" || true) tag(s), each explained in $explained"
+# The packages' own files are enough to build on: unpacked into a folder, the examples build
+# against them and print on fptr-sim.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+for deb in "$build"/*.deb; do dpkg-deb -x "$deb" "$unpacked"; done
+sh tests/packaging/install_test.sh --root "$unpacked" . >"$build/packages-install.log" 2>&1 ||
+  { cat "$build/packages-install.log"; exit 1; }
+echo "lintian: $(grep -c . <<<"$tags" || true) tag(s), each explained in $explained; the unpacked packages build and run the examples"

@@ -32,6 +32,9 @@ run_suite() {   # dir, sanitizer, ctest label regex
 echo "== build and test (build/)"
 run_suite build "" ""
 [ "${1:-}" = "--quick" ] && exit 0
+echo "== Debian packages and lintian (build/)"
+quietly build/packages.log scripts/packages.sh build
+tail -n 1 build/packages.log
 echo "== Windows DLL under Wine (build-win32/)"
 mkdir -p build-win32
 quietly build-win32/configure.log cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
