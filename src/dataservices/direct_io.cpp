@@ -14,6 +14,7 @@
 #include "device/field_encoding.h"
 #include "device/frame_codec.h"
 #include "device/programming_commands.h"
+#include "platform/file_open.h"
 #include "platform/utf8.h"
 
 namespace fptr {
@@ -100,7 +101,7 @@ void ForgetErasedItems(COPOSFiscalPrinter& so) {
   std::u16string path;
   if (!so.ReadRegistryString(u"SyncItemDB", 520, &path)) return;
   // Created anew and empty; a file that cannot be created is left as it is.
-  if (std::FILE* file = std::fopen(Utf8FromWide(path).c_str(), "wb")) std::fclose(file);
+  if (std::FILE* file = OpenFile(path, "wb")) std::fclose(file);
   so.BuildItemIndex(-1);
   if (so.SyncItemID != -1) so.StoreSyncItemID(0);
 }

@@ -16,6 +16,7 @@
 #include "device/device_result.h"
 #include "device/frame_codec.h"
 #include "platform/crc16.h"
+#include "platform/file_open.h"
 #include "platform/utf8.h"
 
 namespace fptr {
@@ -67,8 +68,7 @@ class DownloadFile {
  public:
   ~DownloadFile() { Close(); }
   bool Create(const std::u16string& path) {
-    const std::string name = Utf8FromWide(path);
-    file_ = name.empty() ? nullptr : std::fopen(name.c_str(), "wb");
+    file_ = path.empty() ? nullptr : OpenFile(path, "wb");
     return file_ != nullptr;
   }
   bool Write(const void* bytes, size_t count) { return WriteAll(file_, bytes, count); }

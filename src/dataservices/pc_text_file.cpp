@@ -1,4 +1,5 @@
 #include "dataservices/pc_text_file.h"
+#include "platform/file_open.h"
 
 #include <cctype>
 #include <charconv>
@@ -34,7 +35,7 @@ void PcTextFileReader::Close() {
 bool PcTextFileReader::Open(const std::string& path) {
   if (file_) std::fclose(file_);
   offset_ = 0;
-  file_ = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  file_ = path.empty() ? nullptr : OpenFile(path, "rb");
   return file_ != nullptr;
 }
 

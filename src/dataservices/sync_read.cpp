@@ -13,6 +13,7 @@
 #include "dataservices/sync_database.h"
 #include "dataservices/transfer_progress.h"
 #include "device/device_result.h"
+#include "platform/file_open.h"
 #include "platform/text_format.h"
 #include "platform/utf8.h"
 
@@ -65,13 +66,14 @@ bool SplitAroundLine(const std::string& path, int32_t n, std::string* before, st
   after->clear();
   // No file yet, or an empty one: the record becomes line n of a new one.
   std::string content;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-  if (size > kLargestPcFile) return false;
-  if (size > 0) {
-    content.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(content.data(), size)) return false;
+  if (std::FILE* in = OpenFile(path, "rb")) {
+    char buffer[4096];
+    size_t count = 0;
+    while (content.size() <= static_cast<size_t>(kLargestPcFile) && (count = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+      content.append(buffer, count);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed || content.size() > static_cast<size_t>(kLargestPcFile)) return false;
   }
   size_t start = 0;
   int32_t line = 1;

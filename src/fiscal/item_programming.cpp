@@ -13,6 +13,7 @@
 #include "device/device_result.h"
 #include "device/programming_commands.h"
 #include "fiscal/opos_text.h"
+#include "platform/file_open.h"
 
 namespace fptr {
 
@@ -116,7 +117,7 @@ void COPOSFiscalPrinter::UpdateItemFilePrice(int32_t n, double p) {
   const std::string& path = itemIndex.path();
   // Opened for reading and writing, as an edit of it would be: a file that may not be
   // written is left alone.
-  std::FILE* in = std::fopen(path.c_str(), "r+b");
+  std::FILE* in = OpenFile(path, "r+b");
   if (in == nullptr) return;
   struct Closer {
     std::FILE* f;

@@ -6,6 +6,7 @@
 //   com_client platform PORT                   (fptr-sim serving COM port PORT)
 //   com_client methods
 //   com_client receipt DEVICE CONTROL_FIFO     (fptr-sim serving the device's port)
+//   com_client files DEVICE                    (the same, the device's logs in a folder of its own)
 // Prints one "ok"/"FAIL" line per check; the exit status is the number of failures.
 #include <cstdio>
 #include <string>
@@ -21,12 +22,13 @@ void RunMethodTable(IDispatch* so);
 void RunTypeLibraryAgainstList(IDispatch* so);
 void RunArgumentConversion(IDispatch* so);
 void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::wstring& controlFifo);
+void RunFileNames(const CLSID& clsid, const std::wstring& deviceName);
 }  // namespace client
 
 int wmain(int argc, wchar_t** argv) {
   using namespace client;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: com_client interfaces|registrar|ui|platform PORT [tcp://HOST:PORT]|methods|receipt DEVICE FIFO\n");
+    std::fprintf(stderr, "usage: com_client interfaces|registrar|ui|platform PORT [tcp://HOST:PORT]|methods|receipt DEVICE FIFO|files DEVICE\n");
     return 100;
   }
   const std::wstring what = argv[1];
@@ -71,6 +73,8 @@ int wmain(int argc, wchar_t** argv) {
       }
     } else if (what == L"receipt" && argc == 4) {
       RunReceipt(clsid, argv[2], argv[3]);
+    } else if (what == L"files" && argc == 3) {
+      RunFileNames(clsid, argv[2]);
     } else {
       Check(false, "known scenario", Narrow(what));
     }

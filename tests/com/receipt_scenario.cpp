@@ -231,4 +231,43 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
   control->Release();
 }
 
+// The logs in a folder named outside ASCII: the device's "I/O Log" (device text) and
+// "OpLogFile" name files there. The I/O log's name is taken in the code page in force when
+// it is read, so the device is opened twice: the first open sets its code page (1251).
+void RunFileNames(const CLSID& clsid, const std::wstring& deviceName) {
+  IDispatch* so = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&so));
+  if (!Check(hr == S_OK && so, "created from its ProgID", Hex(hr))) return;
+  auto* control = new TestControlObject;
+  for (int open = 0; open < 2; ++open) {
+    Args a;
+    a.Str(L"FiscalPrinter").Str(deviceName).Dispatch(control);
+    if (!Check(Succeeds(Call(so, dispid::OpenService, a)), "OpenService") || open == 1) break;
+    Call(so, dispid::Close);
+  }
+  {
+    Args a;
+    a.I4(3000);
+    Check(Succeeds(Call(so, dispid::ClaimDevice, a)), "ClaimDevice");
+  }
+  SetNumber(so, pidx::DeviceEnabled, 1);
+  {
+    Args a;
+    a.Bool(1);
+    Check(Succeeds(Call(so, dispid::BeginFiscalReceipt, a)), "BeginFiscalReceipt");
+    Args item;
+    item.Str(L"Milk").Cy(24000).I4(1000).I4(2).Cy(0).Str(L"");
+    Check(Succeeds(Call(so, dispid::PrintRecItem, item)), "PrintRecItem, logged in both logs");
+    Args total;
+    total.Cy(24000).Cy(24000).Str(L"");
+    Check(Succeeds(Call(so, dispid::PrintRecTotal, total)), "PrintRecTotal");
+    Check(Succeeds(Call(so, dispid::EndFiscalReceipt, a)), "EndFiscalReceipt");
+  }
+  SetNumber(so, pidx::DeviceEnabled, 0);
+  Check(Succeeds(Call(so, dispid::ReleaseDevice)), "ReleaseDevice");
+  Check(Succeeds(Call(so, dispid::Close)), "Close");
+  so->Release();
+  control->Release();
+}
+
 }  // namespace client
