@@ -22,6 +22,7 @@
 #include "core/configuration.h"
 #include "core/opos_constants.h"
 #include "core/pidx.h"
+#include "core/property_values.h"
 #include "dataservices/client_index.h"
 #include "dataservices/direct_io_request.h"
 #include "dataservices/document_data.h"
@@ -182,25 +183,9 @@ class COPOSFiscalPrinter {
   std::atomic<uint32_t> refCount_{1};
 
   // ---- core: property store --------------------------------------------------------------
-  // Numeric properties in two tables indexed by PIDX (0..505 and 16000..16556). Every entry
-  // is one atomic 32-bit value: the calling thread, the status monitor and output completion
-  // tasks read and write them without a lock.
-  static constexpr int32_t kCommonNumberFirst = 0;
-  static constexpr int32_t kCommonNumberLast = 505;
-  static constexpr int32_t kFiscalNumberFirst = 16000;
-  static constexpr int32_t kFiscalNumberLast = 16556;
-  // String slots, indexed by PIDX (1000000..1000004 and 1016000..1016008); an empty text is
-  // an empty slot. Used only from the calling thread.
-  static constexpr int32_t kCommonStringFirst = 1000000;
-  static constexpr int32_t kCommonStringLast = 1000004;
-  static constexpr int32_t kFiscalStringFirst = 1016000;
-  static constexpr int32_t kFiscalStringLast = 1016008;
-  static constexpr size_t kCommonStringCount = kCommonStringLast - kCommonStringFirst + 1;
-  static constexpr size_t kFiscalStringCount = kFiscalStringLast - kFiscalStringFirst + 1;
-
-  std::atomic<int32_t> commonNumbers_[kCommonNumberLast - kCommonNumberFirst + 1];
-  std::atomic<int32_t> fiscalNumbers_[kFiscalNumberLast - kFiscalNumberFirst + 1];
-  std::u16string stringSlots_[kCommonStringCount + kFiscalStringCount];
+  // The values of the properties (core/property_values.h); the accessors decide what a read
+  // computes and what a write sets off.
+  PropertyStore properties_;
   // The device name given to OpenService (up to 255 characters); PIDX_DeviceName reads it.
   std::u16string deviceNameText_;
   // Cached texts of the computed string properties: the device's identification and the
@@ -209,9 +194,9 @@ class COPOSFiscalPrinter {
   std::u16string predefinedPaymentLinesText_;
 
   // The table entry of an index, or nullptr outside both tables.
-  std::atomic<int32_t>* NumberEntry(int32_t PropIndex);
+  std::atomic<int32_t>* NumberEntry(int32_t PropIndex) { return properties_.Number(PropIndex); }
   // The string slot of an index, or nullptr outside both ranges.
-  std::u16string* StringSlot(int32_t PropIndex);
+  std::u16string* StringSlot(int32_t PropIndex) { return properties_.String(PropIndex); }
   // The indexes whose reads are computed or whose writes have side effects. The accessors
   // call these hooks; computed_properties.cpp defines them.
   // Runs before a nonzero DeviceEnabled is stored.

@@ -80,8 +80,6 @@ uint32_t COPOSFiscalPrinter::Release() {
 
 COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
     : fp(*platform.clock, platform.makeSerialPort()), platform_(platform) {
-  for (auto& entry : commonNumbers_) entry.store(0);
-  for (auto& entry : fiscalNumbers_) entry.store(0);
   for (const InitialNumber& initial : kInitialNumbers) SetPropertyNumber(initial.pidx, initial.value);
   RegisterTextCodePage(platform.codePage);  // device texts convert through this platform
 }
@@ -89,22 +87,6 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
 COPOSFiscalPrinter::~COPOSFiscalPrinter() {
   RunDestructionSteps();  // no monitor thread runs and the port is closed past this point
   UnregisterTextCodePage(platform_.codePage);  // last: the destruction steps may still convert
-}
-
-std::atomic<int32_t>* COPOSFiscalPrinter::NumberEntry(int32_t PropIndex) {
-  if (PropIndex >= kCommonNumberFirst && PropIndex <= kCommonNumberLast)
-    return &commonNumbers_[PropIndex - kCommonNumberFirst];
-  if (PropIndex >= kFiscalNumberFirst && PropIndex <= kFiscalNumberLast)
-    return &fiscalNumbers_[PropIndex - kFiscalNumberFirst];
-  return nullptr;
-}
-
-std::u16string* COPOSFiscalPrinter::StringSlot(int32_t PropIndex) {
-  if (PropIndex >= kCommonStringFirst && PropIndex <= kCommonStringLast)
-    return &stringSlots_[PropIndex - kCommonStringFirst];
-  if (PropIndex >= kFiscalStringFirst && PropIndex <= kFiscalStringLast)
-    return &stringSlots_[kCommonStringCount + (PropIndex - kFiscalStringFirst)];
-  return nullptr;
 }
 
 int32_t COPOSFiscalPrinter::GetPropertyNumber(int32_t PropIndex, int32_t* pNumber) {
