@@ -131,10 +131,56 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Text that would print as '?': a locale that is not installed, or a Cyrillic market's device
+// falling back to 1252.
+struct EncodingCase {
+  const char* what;
+  const char* variable;
+  const char* locale;
+  const char* values;  // lines of the device key after its Port
+  std::vector<const char*> shown;
+  std::vector<const char*> notShown;
+};
+
+class CheckEncoding : public FptrTools, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(CheckEncoding, WarnsWhereTextWouldPrintAsQuestionMarks) {
+  const EncodingCase& c = GetParam();
+  if (std::string(c.locale) == "bg_BG.UTF-8") {
+    ASSERT_TRUE(CompileLocale("bg_BG", "bg_BG.UTF-8")) << "localedef and the locales package are needed";
+  }
+  ScopedLocaleEnvironment environment({{c.variable, c.locale}});
+  const Finished f = Check(File(std::string("[") + kKeyPrefix + "SIM]\n\"Port\"=\"%PORT%\"\n" + c.values));
+  for (const char* text : c.shown) EXPECT_NE(f.out.find(text), std::string::npos) << text << "\n" << f.out;
+  for (const char* text : c.notShown) EXPECT_EQ(f.out.find(text), std::string::npos) << text << "\n" << f.out;
+}
+
+constexpr const char* kBgFallsBack = "\"Country\" \"BG\" without \"CodePage\" falls back to code page 1252";
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CheckEncoding,
+    ::testing::Values(
+        EncodingCase{"missing_cyrillic_locale", "LANG", "bg_ZZ.UTF-8", "",
+                     {"LANG names the locale bg_ZZ.UTF-8, which is not installed", "instead of 1251", kBgFallsBack,
+                      "write \"CodePage\"=dword:000004e3"},
+                     {}},
+        EncodingCase{"missing_western_locale", "LC_ALL", "xx_YY.UTF-8", "",
+                     {"LC_ALL names the locale xx_YY.UTF-8, which is not installed", kBgFallsBack},
+                     {"instead of"}},
+        EncodingCase{"installed_bulgarian_locale", "LANG", "bg_BG.UTF-8", "", {}, {"not installed", "falls back"}},
+        EncodingCase{"c_locale_bosnian_device", "LC_ALL", "C", "\"Country\"=\"BA\"\n",
+                     {"\"Country\" \"BA\" without \"CodePage\" falls back to code page 1252",
+                      "\"CodePage\"=dword:000004e2 (1250"},
+                     {"not installed"}},
+        EncodingCase{"own_code_page", "LC_ALL", "xx_YY.UTF-8", "\"CodePage\"=dword:000004e3\n", {},
+                     {"not installed", "falls back"}},
+        EncodingCase{"c_locale_romanian_device", "LC_ALL", "C", "\"Country\"=\"RO\"\n", {}, {"falls back"}}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return info.param.what; });
+
 TEST_F(FptrTools, CheckOfAGoodConfigurationListsEveryValueAndFindsNothing) {
   StartSim();
   const Finished f = Check(File(std::string("[") + kKeyPrefix + "SIM]\n\"Port\"=\"%PORT%\"\n"
-                                "\"BaudRate\"=dword:00002580\n\"OperatorPwd\"=\"1\"\n"));
+                                "\"BaudRate\"=dword:00002580\n\"OperatorPwd\"=\"1\"\n\"CodePage\"=dword:000004e3\n"));
   EXPECT_EQ(f.status, 0) << f.out;
   EXPECT_NE(f.out.find("No problems found."), std::string::npos) << f.out;
   EXPECT_NE(f.out.find("machine " + (folder_ / "check.reg").string() + ": read, 1 key"), std::string::npos) << f.out;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -399,6 +400,47 @@ void CheckPort(const std::u16string& port, std::ostream& out, Findings* f) {
   out << "opens\n";
 }
 
+// ---- the device's text ----------------------------------------------------------------------
+
+// Where the texts would print as '?': the locale the environment names is not installed (code
+// page 0 then stands for the C locale's 1252), or a device of a Cyrillic market falls back to
+// 1252, which has none of its letters.
+void CheckTextEncoding(ConfigStore* store, const std::u16string& device, Findings* f) {
+  const int32_t configured = ReadRegistryDword(store, device, u"CodePage", 0);
+  if (configured != 0) return;  // a code page of its own: the locale plays no part
+  std::string variable, named;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      variable = name;
+      named = value;
+      break;
+    }
+  }
+  const uint32_t inForce = ProcessAnsiCodePage();
+  if (!named.empty() && ProcessCtypeLocale() != named) {
+    const uint32_t wanted = AnsiCodePageOfLocale(named);
+    f->warnings.push_back(variable + " names the locale " + named + ", which is not installed: the process runs in "
+                          "the C locale, so code page 0 stands for 1252" +
+                          (wanted != 1252 ? " instead of " + std::to_string(wanted) + ", and text in its language "
+                                            "prints as ?"
+                                          : std::string()) +
+                          "; install the locale (locale -a lists those installed; on Debian: dpkg-reconfigure "
+                          "locales) or set \"CodePage\"");
+  }
+  std::u16string country;
+  if (!ReadRegistryString(store, device, u"Country", 6, &country)) country = u"BG";
+  if (inForce == 1252 && (country == u"BG" || country == u"BA" || country == u"ME")) {
+    const std::string market = Utf8FromWide(country);
+    f->warnings.push_back("\"Country\" \"" + market + "\" without \"CodePage\" falls back to code page 1252 (the " +
+                          "ANSI code page of the locale " + ProcessCtypeLocale() + "): its Cyrillic letters" +
+                          (market == "BG" ? std::string() : std::string(" and the Latin \u010D, \u0107, \u0111")) +
+                          " print as ?; write " + DwordLine("CodePage", 1251) + " (1251, Cyrillic)" +
+                          (market == "BG" ? std::string() : " or " + DwordLine("CodePage", 1250) +
+                                                                " (1250, Central European Latin)"));
+  }
+}
+
 }  // namespace
 
 int RunCheck(const StoreOptions& stores, const std::string& deviceName, std::ostream& shown, bool problemsOnly) {
@@ -486,6 +528,8 @@ int RunCheck(const StoreOptions& stores, const std::string& deviceName, std::ost
                     width, &f)
         << "\n";
   }
+
+  if (!sections.empty()) CheckTextEncoding(&store, device, &f);
 
   std::u16string port;
   if (!ReadRegistryString(&store, device, u"Port", 512, &port)) {
