@@ -80,3 +80,19 @@ def test_the_c_api_tells_refusals_before_the_printer_from_printer_failures(sim):
         assert lib.fptr_last_error(handle) == b""
     finally:
         lib.fptr_close(handle)
+
+
+def test_a_reversal_receipt_names_the_original(sim):
+    with fptr.Printer("SIM", registry=str(sim.registry)) as p:
+        sale = p.print_receipt(SALE)
+        assert sale["ok"], sale
+        reversal = dict(SALE, uniqueSaleNumber="PY-0001-R", receiptNumber=sale["receiptNumber"],
+                        receiptDateTime=sale["receiptDateTime"], fiscalMemorySerialNumber="FM000001",
+                        reason="refund")
+        result = p.print_reversal_receipt(reversal)
+    assert result["ok"] is True, result
+    printed = sim.printed()
+    assert "REFUND" in printed
+    assert "Original receipt: " + sale["receiptNumber"] in printed
+    assert "Date: " + sale["receiptDateTime"] in printed
+    assert "Fiscal memory: FM000001" in printed
