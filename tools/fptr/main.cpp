@@ -6,6 +6,7 @@
 //   fptr log FILE
 //   fptr demo [--json] [--keep]
 //   fptr detect [--all] [--port P]... [--reg NAME]
+//   fptr serve [--registry FILE] [--listen HOST:PORT] [--journal FILE] [--device NAME]... (docs/print-service.md)
 //   fptr --version
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "status.h"
 #include "runner.h"
 #include "platform/utf8.h"
+#include "serve/serve_command.h"
 #include "shell.h"
 
 namespace {
@@ -162,6 +164,9 @@ int main(int argc, char** argv) {
   DetectOptions detectOptions;
   CLI::App* detect = AddDetectCommand(app, &detectOptions);
 
+  fptr::serve::ServeOptions serveOptions;
+  CLI::App* serve = fptr::serve::AddServeCommand(app, &serveOptions);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -185,5 +190,6 @@ int main(int argc, char** argv) {
   if (shell->parsed()) return Shell(shellOptions);
   if (demo->parsed()) return RunDemo(demoOptions, std::cout, std::cerr);
   if (detect->parsed()) return RunDetect(detectOptions, std::cout, std::cerr);
+  if (serve->parsed()) return fptr::serve::RunServe(serveOptions, std::cerr);
   return 2;
 }
