@@ -279,7 +279,14 @@ std::unique_ptr<Printer> OpenPrinterOn(const Platform& platform, std::shared_ptr
   impl->claimed = true;
   impl->so->SetPropertyNumber(PIDX_DeviceEnabled, 1);
   impl->so->GetPropertyNumber(PIDX_ResultCode, &rc);
-  if (!impl->Check(rc, "enabling " + device, &result)) return fail("");
+  // Enabling a printer with a receipt open stores DeviceEnabled and leaves
+  // OPOS_E_EXTENDED / OPOS_EFPTR_WRONG_STATE behind: the printer is usable, and the receipt
+  // left open is the caller's to cancel (CancelOpenReceipt).
+  int32_t extended = 0, enabled = 0;
+  impl->so->GetPropertyNumber(PIDX_ResultCodeExtended, &extended);
+  impl->so->GetPropertyNumber(PIDX_DeviceEnabled, &enabled);
+  const bool receiptLeftOpen = rc == OPOS_E_EXTENDED && extended == OPOS_EFPTR_WRONG_STATE && enabled != 0;
+  if (!receiptLeftOpen && !impl->Check(rc, "enabling " + device, &result)) return fail("");
   return printer;
 }
 

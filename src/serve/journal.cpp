@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,6 +10,19 @@ namespace fptr::serve {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Adds the time of its scope to a total (under the journal's lock).
+class Timed {
+ public:
+  explicit Timed(double* total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+  ~Timed() { *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  Timed(const Timed&) = delete;
+  Timed& operator=(const Timed&) = delete;
+
+ private:
+  double* total_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS tasks ("
@@ -140,6 +154,7 @@ bool Journal::Exec(const char* sql, std::string* error) {
 
 bool Journal::Start(const TaskRecord& task, std::string* error) {
   std::lock_guard lock(mutex_);
+  Timed timed(&seconds_);
   Statement s(db_, std::string("INSERT INTO tasks (") + kColumns +
                        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'running', ?7, ?8, ?9, 0, 0, 0, '', 0, '', ?10, 0)");
   if (!s.ok()) {
@@ -167,6 +182,7 @@ bool Journal::Start(const TaskRecord& task, std::string* error) {
 bool Journal::Finish(const std::string& id, const ReceiptCounter& after, const std::string& outcome, int httpStatus,
                      const std::string& result, std::string* error) {
   std::lock_guard lock(mutex_);
+  Timed timed(&seconds_);
   Statement s(db_,
               "UPDATE tasks SET state = 'finished', after_known = ?2, after_receipts = ?3, after_z = ?4,"
               " outcome = ?5, http_status = ?6, result = ?7,"
@@ -193,6 +209,7 @@ bool Journal::Finish(const std::string& id, const ReceiptCounter& after, const s
 std::vector<TaskRecord> Journal::Select(const std::string& where, const std::vector<std::string>& args,
                                         const char* tail) {
   std::lock_guard lock(mutex_);
+  Timed timed(&seconds_);
   std::vector<TaskRecord> rows;
   Statement s(db_, std::string("SELECT ") + kColumns + " FROM tasks WHERE " + where + " " + tail);
   if (!s.ok()) return rows;
@@ -224,12 +241,18 @@ std::vector<TaskRecord> Journal::Last(size_t count) {
 
 int Journal::Purge(int64_t beforeMs) {
   std::lock_guard lock(mutex_);
+  Timed timed(&seconds_);
   Statement s(db_, "DELETE FROM tasks WHERE state = 'finished' AND created_ms < ?1");
   if (!s.ok()) return 0;
   s.Int(1, beforeMs);
   if (s.Step() != SQLITE_DONE) return 0;
   ++commits_;
   return sqlite3_changes(db_);
+}
+
+double Journal::seconds() const {
+  std::lock_guard lock(mutex_);
+  return seconds_;
 }
 
 uint64_t Journal::commits() const {

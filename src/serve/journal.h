@@ -63,6 +63,8 @@ class Journal {
   int Purge(int64_t beforeMs);
   // Transactions committed since the journal was opened (each is one sync of the log).
   uint64_t commits() const;
+  // Seconds spent in the journal's writes and reads since it was opened.
+  double seconds() const;
 
  private:
   explicit Journal(sqlite3* db);
@@ -72,6 +74,7 @@ class Journal {
   mutable std::mutex mutex_;
   sqlite3* db_;
   uint64_t commits_ = 0;
+  double seconds_ = 0;
 };
 
 }  // namespace fptr::serve

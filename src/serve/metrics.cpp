@@ -55,6 +55,15 @@ std::string Service::Metrics() {
     const bool low = w->statusKnown && w->status.paper != "ok";
     out << "fptr_paper_near_end{printer=\"" << Label(w->id) << "\"} " << (low ? 1 : 0) << "\n";
   }
+  out << "# HELP fptr_device_seconds_total Of the tasks' time, what the printer's calls took.\n"
+         "# TYPE fptr_device_seconds_total counter\n";
+  for (const auto& w : workers_) out << "fptr_device_seconds_total{printer=\"" << Label(w->id) << "\"} " << Number(w->deviceSeconds) << "\n";
+  out << "# HELP fptr_journal_seconds_total Time spent writing and reading the journal.\n"
+         "# TYPE fptr_journal_seconds_total counter\n"
+      << "fptr_journal_seconds_total " << Number(journal_->seconds()) << "\n";
+  out << "# HELP fptr_journal_commits_total Transactions committed to the journal (each one sync of its log).\n"
+         "# TYPE fptr_journal_commits_total counter\n"
+      << "fptr_journal_commits_total " << journal_->commits() << "\n";
   out << "# HELP fptr_task_duration_seconds Time a task took on its printer.\n"
          "# TYPE fptr_task_duration_seconds histogram\n";
   for (const auto& w : workers_) {

@@ -19,6 +19,7 @@ h1 { font-size: 1.4em; }
 table { border-collapse: collapse; margin-top: 1em; }
 td, th { border-bottom: 1px solid #ddd; padding: 0.25em 0.8em; text-align: left; font-size: 0.9em; }
 .printed, .done { color: #070; } .not-printed, .failed, .refused { color: #a00; } .uncertain { color: #b60; }
+#rolls { margin-top: 1.5em; }
 pre.paper { background: #fbfbf4; border: 1px dashed #aaa; padding: 0.5em; max-height: 28em; overflow: auto;
             font-size: 0.8em; width: 34em; }
 </style>

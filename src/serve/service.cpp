@@ -63,6 +63,22 @@ Json InfoJson(const PrinterInfo& info, bool online) {
   return j;
 }
 
+// The answer of a receipt refused before it started; a refused payment type names its field.
+std::string RefusalBody(const Result& result, const std::string& taskId, const Receipt& receipt) {
+  Json body = Json::parse(TaskAnswerBody(result, taskId));
+  for (Json& m : body["messages"]) {
+    if (m.value("code", "") != "payment-type") continue;
+    const std::string text = m.value("text", "");
+    for (size_t i = 0; i < receipt.payments.size(); ++i) {
+      if (text.find("\"" + receipt.payments[i].paymentType + "\"") != std::string::npos) {
+        m["field"] = "/payments/" + std::to_string(i) + "/paymentType";
+        break;
+      }
+    }
+  }
+  return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // The journal's answer of a finished task, with its id.
 Answer StoredAnswer(const TaskRecord& record) {
   Answer a;
@@ -77,11 +93,15 @@ class JournalObserver final : public ReceiptObserver {
  public:
   JournalObserver(Journal* journal, TaskRecord record) : journal_(journal), record_(std::move(record)) {}
   bool BeforeFirstCommand(const ReceiptCounter& before) override {
+    const auto start = Clock::now();
     record_.before = before;
     started_ = journal_->Start(record_, &error_);
+    journalSeconds_ = std::chrono::duration<double>(Clock::now() - start).count();
     return started_;
   }
   bool started() const { return started_; }
+  // The time the journal took inside the receipt.
+  double journalSeconds() const { return journalSeconds_; }
   const std::string& error() const { return error_; }
 
  private:
@@ -89,6 +109,7 @@ class JournalObserver final : public ReceiptObserver {
   TaskRecord record_;
   bool started_ = false;
   std::string error_;
+  double journalSeconds_ = 0;
 };
 
 }  // namespace
@@ -423,6 +444,7 @@ void Service::Execute(Worker* w, const std::shared_ptr<Task>& task) {
       Result r;
       Json extra = Json::object();
       Device* d = w->device.get();
+      const auto callStart = Clock::now();
       if (task->kind == "deposit") {
         r = d->CashIn(task->amount);
       } else if (task->kind == "withdraw") {
@@ -439,6 +461,10 @@ void Service::Execute(Worker* w, const std::shared_ptr<Task>& task) {
         std::string response;
         r = d->RawRequest(task->text, &response);
         extra["rawResponse"] = response;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        w->deviceSeconds += std::chrono::duration<double>(Clock::now() - callStart).count();
       }
       Json body = Json::parse(TaskAnswerBody(r, task->id));
       body.update(extra);
@@ -513,7 +539,13 @@ void Service::ExecuteReceipt(Worker* w, const std::shared_ptr<Task>& self) {
   record.uniqueSaleNumber = task->receipt.uniqueSaleNumber;
   record.createdMs = WallMs();
   JournalObserver observer(journal_, record);
+  const auto printStart = Clock::now();
   Result r = d->PrintReceipt(task->receipt, &observer);
+  const double printSeconds = std::chrono::duration<double>(Clock::now() - printStart).count();
+  {
+    std::lock_guard lock(mutex_);
+    w->deviceSeconds += printSeconds - observer.journalSeconds();
+  }
   if (wasOpen) {
     r.messages.push_back({"warning", "open-receipt-cancelled",
                           "a receipt left open on the printer was cancelled before this one"});
@@ -525,8 +557,11 @@ void Service::ExecuteReceipt(Worker* w, const std::shared_ptr<Task>& self) {
     if (!observer.error().empty()) {
       a = ServiceError(500, "journal-failed", "the journal could not be written: " + observer.error(), task->id);
     } else {
-      a.status = PrinterGone(r) ? 503 : (r.resultCode == kOposIllegal ? 400 : 200);
-      a.body = TaskAnswerBody(r, task->id);
+      // Refused before the first command: by the printer as illegal, or by the API itself
+      // (no OPOS result), which is a fault of the request.
+      const bool refused = !r.ok && (r.resultCode == kOposIllegal || r.resultCode == 0);
+      a.status = PrinterGone(r) ? 503 : (refused ? 400 : 200);
+      a.body = RefusalBody(r, task->id, task->receipt);
     }
     if (PrinterGone(r)) w->device.reset();
     Finish(w, self, a, "not-printed");

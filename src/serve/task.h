@@ -61,6 +61,7 @@ struct Worker {
   std::map<std::string, uint64_t> outcomes;  // "kind\noutcome" -> tasks
   std::vector<uint64_t> durationBuckets;     // task durations, counts per bucket of kDurationBuckets
   double durationSum = 0;
+  double deviceSeconds = 0;  // of the tasks' time, what the printer's calls took
   uint64_t durationCount = 0;
 };
 

@@ -206,6 +206,29 @@ class Serve:
                 self.proc.wait()
 
 
+def documents(paper):
+    """The documents of a paper roll, each ending at its tear-off line."""
+    docs, current = [], []
+    for line in paper.splitlines():
+        if line.startswith("- - - -"):
+            docs.append("\n".join(current))
+            current = []
+        else:
+            current.append(line)
+    return docs
+
+
+def printed_sales(paper):
+    """The unique sale numbers of the fiscal receipts on a paper roll that closed, in order."""
+    sales = []
+    for d in documents(paper):
+        if "FISCAL RECEIPT" in d and "RECEIPT CANCELLED" not in d and "NON-FISCAL" not in d:
+            m = re.search(r"^Ref: (.+)$", d, re.M)
+            if m:
+                sales.append(m.group(1).strip())
+    return sales
+
+
 def sale(usn, text="Milk", price=1.5, group=2, **extra):
     body = {"uniqueSaleNumber": usn, "operator": "1", "operatorPassword": "1",
             "items": [{"text": text, "unitPrice": price, "taxGroup": group}]}
@@ -265,17 +288,16 @@ def responses_match_the_description(bin_dir):
             serve.stop()
             sims[0].stop()
     assert doc["openapi"].startswith("3.")
-    wrapped = dict(doc)
     faults = []
     for method, path, status, ctype, body in RESPONSES:
         try:
             schema = _schema_for(doc, method, path, status, ctype)
             if ctype.startswith("application/json"):
-                wrapped["$ref"] = schema.get("$ref") if "$ref" in schema else None
-                validator_schema = dict(doc, **schema) if "$ref" not in schema else {**doc, "$ref": schema["$ref"]}
-                validator_schema.pop("paths", None)
-                jsonschema.Draft202012Validator(validator_schema).validate(json.loads(body))
+                # The schema with the description's components beside it, so its references resolve.
+                root = dict(schema, components=doc["components"])
+                jsonschema.Draft202012Validator(root).validate(json.loads(body))
         except (AssertionError, jsonschema.ValidationError, ValueError) as e:
             faults.append("%s %s -> %s: %s" % (method, path, status, str(e).splitlines()[0]))
+    print("\nchecked %d responses against /openapi.json" % len(RESPONSES))
     assert not faults, "%d of %d responses do not match /openapi.json:\n%s" % (
         len(faults), len(RESPONSES), "\n".join(faults[:20]))
