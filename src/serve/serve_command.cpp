@@ -193,6 +193,8 @@ int RunServe(const ServeOptions& o, std::ostream& err) {
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&signals, &signal);
+    // The waiting calls get their answers first, so the server's threads can end.
+    service.Stop();
     server.stop();
   });
   server.listen_after_bind();

@@ -32,6 +32,23 @@ bool PrinterGone(const Result& r) {
   return r.resultCode == kOposNoHardware || r.resultCode == kOposOffline || r.resultCode == kOposTimeout;
 }
 
+// Whether a call failed because the printer stayed busy past its busy time-out: OPOS_E_BUSY,
+// or the time-out the service object gives then, with its device text saying busy.
+bool BusyPast(const Result& r) {
+  return !r.ok && (r.resultCode == kOposBusy ||
+                   (r.resultCode == kOposTimeout && r.deviceText.find("busy") != std::string::npos));
+}
+
+// Whether a failed call means the printer went away: its result says so, or the printer does
+// not answer the next, harmless, question either (a line that stops answering surfaces as
+// other results too, OPOS_E_FAILURE or OPOS_E_ILLEGAL from a readout).
+bool Lost(Device* device, const Result& failed) {
+  if (failed.ok) return false;
+  if (PrinterGone(failed)) return true;
+  ReceiptCounter counter;
+  return !device->ReadCounter(&counter).ok;
+}
+
 std::string TaskAnswerBody(const Result& result, const std::string& taskId) {
   Json body = Json::parse(ResultToJson(result));
   body["taskId"] = taskId;
@@ -171,21 +188,22 @@ void Service::Stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    for (auto& w : workers_) w->wake.notify_all();
+    // Tasks still queued never reached the printer: their callers are answered now, so
+    // nobody waits for a printer that may not come back.
+    for (auto& w : workers_) {
+      for (auto& task : w->queue) {
+        task->finished = true;
+        task->answer = ServiceError(503, "service-stopping", "the service stopped before the task started", task->id);
+      }
+      w->queue.clear();
+      w->wake.notify_all();
+    }
+    done_.notify_all();
   }
+  // Each worker finishes the task it prints.
   for (auto& w : workers_) {
     if (w->thread.joinable()) w->thread.join();
   }
-  std::lock_guard lock(mutex_);
-  // Tasks still queued never reached the printer.
-  for (auto& w : workers_) {
-    for (auto& task : w->queue) {
-      task->finished = true;
-      task->answer = ServiceError(503, "service-stopping", "the service stopped before the task started", task->id);
-    }
-    w->queue.clear();
-  }
-  done_.notify_all();
 }
 
 bool Service::HasPrinter(const std::string& id) const { return FindWorker(id) != nullptr; }
@@ -236,6 +254,11 @@ Answer Service::Submit(const std::string& printer, const std::string& kind, cons
     std::unique_lock lock(mutex_);
     if (stopping_) return ServiceError(503, "service-stopping", "the service is stopping");
     auto it = tasks_.find(task->id);
+    if (it != tasks_.end() && it->second->finished) {
+      // Finished without reaching the printer (only those stay in memory): it runs again.
+      tasks_.erase(it);
+      it = tasks_.end();
+    }
     if (it != tasks_.end()) {
       existing = it->second;
       if (existing->printer != printer || existing->kind != kind || existing->maskedBody != task->maskedBody) {
@@ -364,11 +387,16 @@ void Service::RunWorker(Worker* w) {
       PrinterStatus status;
       Result r = w->device->ReadStatus(&status);
       lastStatus = Clock::now();
+      const bool lost = Lost(w->device.get(), r);
       std::lock_guard lock(mutex_);
       if (r.ok) {
         w->status = status;
         w->statusKnown = true;
-      } else if (PrinterGone(r)) {
+        w->busySinceMs = 0;
+      } else if (BusyPast(r) && w->busySinceMs == 0) {
+        w->busySinceMs = WallMs();
+      }
+      if (lost) {
         w->lastError = r.deviceText.empty() ? r.resultCodeName : r.deviceText;
         w->device.reset();
         w->online = false;
@@ -386,6 +414,7 @@ bool Service::Connect(Worker* w) {
   if (!device) {
     std::lock_guard lock(mutex_);
     w->lastError = error.messages.empty() ? error.resultCodeName : error.messages.front().text;
+    if (BusyPast(error) && w->busySinceMs == 0) w->busySinceMs = WallMs();
     return false;
   }
   PrinterInfo info;
@@ -406,10 +435,10 @@ bool Service::SettleLeftovers(Worker* w) {
   if (!running.empty()) {
     bool wasOpen = false;
     Result cancelled = w->device->CancelOpenReceipt(&wasOpen);
-    if (!cancelled.ok && PrinterGone(cancelled)) return false;
+    if (Lost(w->device.get(), cancelled)) return false;
     ReceiptCounter now;
     Result counted = w->device->ReadCounter(&now);
-    if (!counted.ok && PrinterGone(counted)) return false;
+    if (Lost(w->device.get(), counted)) return false;
     if (!counted.ok) now.known = false;
     for (const TaskRecord& record : running) {
       Settled s = Settle(record.kind, record.before, now);
@@ -477,9 +506,9 @@ void Service::Execute(Worker* w, const std::shared_ptr<Task>& task) {
       }
       {
         std::lock_guard lock(mutex_);
-        w->busySinceMs = r.resultCode == kOposBusy ? (w->busySinceMs ? w->busySinceMs : WallMs()) : 0;
+        w->busySinceMs = BusyPast(r) ? (w->busySinceMs ? w->busySinceMs : WallMs()) : 0;
       }
-      if (PrinterGone(r)) w->device.reset();
+      if (Lost(d, r)) w->device.reset();
       Finish(w, task, a, outcome);
     }
   }
@@ -517,10 +546,11 @@ void Service::ExecuteReceipt(Worker* w, const std::shared_ptr<Task>& self) {
   bool wasOpen = false;
   Result cancelled = d->CancelOpenReceipt(&wasOpen);
   if (!cancelled.ok) {
-    if (PrinterGone(cancelled)) w->device.reset();
+    const bool lost = Lost(d, cancelled);
+    if (lost) w->device.reset();
     Answer a;
     a.taskId = task->id;
-    a.status = PrinterGone(cancelled) ? 503 : 200;
+    a.status = lost ? 503 : 200;
     cancelled.messages.push_back({"error", "not-started", "the receipt was not started: the printer's open receipt "
                                                           "could not be checked"});
     a.body = TaskAnswerBody(cancelled, task->id);
@@ -558,12 +588,17 @@ void Service::ExecuteReceipt(Worker* w, const std::shared_ptr<Task>& self) {
       a = ServiceError(500, "journal-failed", "the journal could not be written: " + observer.error(), task->id);
     } else {
       // Refused before the first command: by the printer as illegal, or by the API itself
-      // (no OPOS result), which is a fault of the request.
+      // (no OPOS result), which is a fault of the request; or the printer is gone.
+      {
+        std::lock_guard lock(mutex_);
+        w->busySinceMs = BusyPast(r) ? (w->busySinceMs ? w->busySinceMs : WallMs()) : 0;
+      }
+      const bool lost = Lost(d, r);
       const bool refused = !r.ok && (r.resultCode == kOposIllegal || r.resultCode == 0);
-      a.status = PrinterGone(r) ? 503 : (refused ? 400 : 200);
+      a.status = lost ? 503 : (refused ? 400 : 200);
       a.body = RefusalBody(r, task->id, task->receipt);
+      if (lost) w->device.reset();
     }
-    if (PrinterGone(r)) w->device.reset();
     Finish(w, self, a, "not-printed");
     return;
   }
@@ -580,9 +615,9 @@ void Service::ExecuteReceipt(Worker* w, const std::shared_ptr<Task>& self) {
   }
   {
     std::lock_guard lock(mutex_);
-    w->busySinceMs = r.resultCode == kOposBusy ? (w->busySinceMs ? w->busySinceMs : WallMs()) : 0;
+    w->busySinceMs = BusyPast(r) ? (w->busySinceMs ? w->busySinceMs : WallMs()) : 0;
   }
-  if (PrinterGone(r)) w->device.reset();
+  if (Lost(d, r)) w->device.reset();
   Finish(w, self, a, outcome);
 }
 
@@ -641,6 +676,10 @@ Answer Service::Status(const std::string& id) {
   };
   auto reply = std::make_shared<Reply>();
   std::unique_lock lock(mutex_);
+  if (!w->online && w->busySinceMs != 0) {
+    return ServiceError(503, "printer-busy", "printer " + id + " stayed busy past its busy time-out" +
+                                                 (w->lastError.empty() ? "" : ": " + w->lastError));
+  }
   if (!w->online) {
     return ServiceError(503, "printer-offline",
                         "printer " + id + " is offline" + (w->lastError.empty() ? "" : ": " + w->lastError));

@@ -26,6 +26,7 @@ struct FakePrinter {
   int64_t receipts = 0;
   bool receiptOpen = false;
   bool hold = false;
+  int failCancels = 0;  // CancelOpenReceipt fails that many times
   std::atomic<int> opens{0};
   std::atomic<int> failOpens{0};
 };
@@ -71,6 +72,12 @@ class FakeDevice final : public Device {
   }
   Result CancelOpenReceipt(bool* wasOpen) override {
     std::lock_guard lock(p_->mutex);
+    if (p_->failCancels > 0) {
+      p_->failCancels--;
+      Result failed;
+      failed.resultCode = 111;
+      return failed;
+    }
     *wasOpen = p_->receiptOpen;
     p_->receiptOpen = false;
     return Ok();
@@ -226,6 +233,39 @@ TEST_F(ServiceTest, SettlesWhatAnEarlierRunLeftRunning) {
   EXPECT_EQ(info["taskStatus"], "finished");
   EXPECT_EQ(info["result"]["ok"], false);
   EXPECT_TRUE(printer_.printed.empty());
+}
+
+TEST_F(ServiceTest, ATaskThatNeverReachedThePrinterRunsAgain) {
+  printer_.failCancels = 1;
+  StartService();
+  Answer refused = service_->Submit("P1", "receipt", "n1", Sale("N1"), std::nullopt);
+  EXPECT_EQ(refused.status, 200);
+  EXPECT_EQ(Json::parse(refused.body)["ok"], false);
+  EXPECT_FALSE(journal_->Find("n1"));
+  EXPECT_EQ(TaskStatus("n1")["taskStatus"], "finished");
+  Answer printed = service_->Submit("P1", "receipt", "n1", Sale("N1"), std::nullopt);
+  EXPECT_EQ(Json::parse(printed.body)["ok"], true);
+  EXPECT_EQ(printer_.printed, std::vector<std::string>{"N1"});
+}
+
+TEST_F(ServiceTest, StoppingAnswersTheQueuedTasksAndFinishesThePrintingOne) {
+  StartService();
+  Hold(true);
+  ASSERT_EQ(service_->Submit("P1", "receipt", "s1", Sale("S1"), 0).status, 202);
+  for (int i = 0; i < 200 && TaskStatus("s1")["taskStatus"] != "running"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(service_->Submit("P1", "receipt", "s2", Sale("S2"), 0).status, 202);
+  Answer queued;
+  std::thread waiter([&] { queued = service_->Submit("P1", "receipt", "s2", Sale("S2"), std::nullopt); });
+  std::thread stopper([&] { service_->Stop(); });
+  waiter.join();  // answered while s1 still prints
+  EXPECT_EQ(queued.status, 503);
+  EXPECT_EQ(Json::parse(queued.body)["messages"][0]["code"], "service-stopping");
+  Hold(false);
+  stopper.join();
+  EXPECT_EQ(journal_->Find("s1")->outcome, "printed");
+  EXPECT_EQ(printer_.printed, std::vector<std::string>{"S1"});
 }
 
 struct SettleCase {

@@ -208,6 +208,14 @@ def test_the_other_tasks_status_metrics_and_access_log(two_printers):
     assert c.post("/printers/P2/xreport?taskId=x1").json()["ok"] is True
     assert c.post("/printers/P2/receipt?taskId=r1", dict(sale("M-1"), payments=[{"amount": 1}, {}])).json()["ok"]
     assert c.post("/printers/P2/duplicate?taskId=du1").json()["ok"] is True
+    long_text = c.post("/printers/P2/receipt?taskId=r2", sale("M-2", text="A sale text far longer than the printer takes")).json()
+    assert long_text["ok"] is True and "text-cut" in [m["code"] for m in long_text["messages"]]
+    reversal = c.post("/printers/P2/reversalreceipt?taskId=rev1", dict(
+        sale("M-3"), receiptNumber="1", receiptDateTime="2027-01-02T10:00:00", fiscalMemorySerialNumber="02345678",
+        reason="refund")).json()
+    assert reversal["ok"] is True, reversal
+    assert "FISCAL REFUND RECEIPT" in sims[1].paper_text()
+    assert c.post("/printers/P2/datetime?taskId=dt1", {"deviceDateTime": "2027-01-02T11:00:00"}).json()["ok"]
     raw = c.post("/printers/P2/rawrequest?taskId=raw1", {"rawRequest": "q"}).json()
     assert raw["ok"] is True and raw["rawResponse"]
     status = c.get("/printers/P2/status").json()
@@ -218,10 +226,11 @@ def test_the_other_tasks_status_metrics_and_access_log(two_printers):
     assert c.get("/printers/P2").json()["uri"].startswith("tcp://")
     assert set(c.get("/printers").json()) == {"P1", "P2"}
     metrics = c.get("/metrics").body
-    assert 'fptr_tasks_total{printer="P2",kind="receipt",outcome="printed"} 1' in metrics
+    assert 'fptr_tasks_total{printer="P2",kind="receipt",outcome="printed"} 2' in metrics
     assert 'fptr_printer_online{printer="P1"} 1' in metrics
     assert "fptr_task_duration_seconds_bucket" in metrics and "fptr_queue_depth" in metrics
     assert "fptr_paper_near_end" in metrics
     line = serve.err.wait_for(r"POST /printers/P2/receipt 200 r1 \d+ms")
     assert line
     assert c.get("/nowhere").status == 404
+    assert c.post("/printers/P2/zreport?taskId=z1").json()["ok"] is True
