@@ -307,6 +307,9 @@ bool ParseReceiptJson(const std::string& json, bool reversal, Receipt* receipt, 
       root = Json::parse(json);
     } catch (const Json::parse_error& e) {
       r.Add("", "not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const Json::exception&) {
+      // A number beyond a double's range (out_of_range).
+      r.Add("", "not valid JSON (a number out of range)");
     }
   }
   if (r.Ok() && !root.is_object()) r.Add("", "must be an object");

@@ -5,7 +5,7 @@
 namespace fptr::serve {
 
 const std::string& OpenApiJson() {
-  static const std::string kText = R"openapi({"openapi": "3.0.3",
+  static const std::string kText = R"openapi({"openapi": "3.1.0",
  "info": {"title": "fptr serve", "version": "1", "description": "The print service of the fiscal printers: every POST is a task, named by ?taskId= or Idempotency-Key, kept in a journal so that a retry never prints twice."},
  "servers": [{"url": "http://127.0.0.1:8001"}],
  "security": [{}, {"bearer": []}],

@@ -28,6 +28,13 @@ int64_t WallMs() {
       .count();
 }
 
+// A kept answer as JSON; a kept text that is not JSON (a journal edited by hand) becomes an
+// empty object rather than an exception in a worker.
+Json Kept(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  return j.is_object() ? j : Json::object();
+}
+
 bool PrinterGone(const Result& r) {
   return r.resultCode == kOposNoHardware || r.resultCode == kOposOffline || r.resultCode == kOposTimeout;
 }
@@ -316,7 +323,7 @@ Answer Service::TaskInfo(const std::string& id) {
       const Task& t = *it->second;
       if (t.finished) {
         body["taskStatus"] = "finished";
-        body["result"] = Json::parse(t.answer.body);
+        body["result"] = Kept(t.answer.body);
       } else {
         Worker* w = FindWorker(t.printer);
         const bool queued = w && std::find(w->queue.begin(), w->queue.end(), it->second) != w->queue.end();
@@ -329,7 +336,7 @@ Answer Service::TaskInfo(const std::string& id) {
   if (std::optional<TaskRecord> record = journal_->Find(id)) {
     if (record->state == "finished") {
       body["taskStatus"] = "finished";
-      body["result"] = Json::parse(record->result);
+      body["result"] = Kept(record->result);
     } else {
       body["taskStatus"] = "running";
     }
@@ -526,9 +533,10 @@ void Service::ExecuteReceipt(Worker* w, const std::shared_ptr<Task>& self) {
   Task* task = self.get();
   // One sale prints once on a printer, whatever task id it comes with.
   if (std::optional<TaskRecord> printed = journal_->FindPrintedSale(task->printer, task->receipt.uniqueSaleNumber)) {
-    Json body = Json::parse(printed->result);
+    Json body = Kept(printed->result);
     body["ok"] = false;
     body["taskId"] = task->id;
+    if (!body["messages"].is_array()) body["messages"] = Json::array();
     body["messages"].push_back({{"type", "error"},
                                 {"code", "duplicate-sale"},
                                 {"text", "sale " + task->receipt.uniqueSaleNumber + " was printed by task " +

@@ -34,6 +34,10 @@ bool ReadObject(const std::string& body, Json* out, std::vector<Problem>* proble
   } catch (const Json::parse_error& e) {
     problems->push_back({"", "not valid JSON (at byte " + std::to_string(e.byte) + ")"});
     return false;
+  } catch (const Json::exception&) {
+    // A number beyond a double's range (out_of_range).
+    problems->push_back({"", "not valid JSON (a number out of range)"});
+    return false;
   }
   if (!out->is_object()) {
     problems->push_back({"", "must be an object"});

@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"BadJson", " {\"uniqueSaleNumber\": ", false, ""},
         BadCase{"NotAnObject", "[1, 2]", false, ""},
+        BadCase{"NumberOutOfRange", " {\"uniqueSaleNumber\": 1e999}", false, ""},
         BadCase{"TooDeep", std::string(100, '[') + std::string(100, ']'), false, ""},
         BadCase{"MissingSaleNumber", R"({"uniqueSaleNumber": null})", false, "/uniqueSaleNumber"},
         BadCase{"SaleNumberNotString", R"({"uniqueSaleNumber": 12})", false, "/uniqueSaleNumber"},
