@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/file_durability.h"
+#include "platform/file_open.h"
 
 namespace fptr {
 
@@ -22,17 +23,17 @@ bool FileRewrite::Begin(const std::string& path, LineEnds lineEnds) {
   Abandon();
   if (path.empty()) return false;
   std::error_code error;
-  fs::path target(path);
+  fs::path target = PathFromUtf8(path);
   if (fs::is_symlink(target, error)) {
     const fs::path resolved = fs::canonical(target, error);
     if (!error) target = resolved;
   }
   if (fs::is_directory(target, error)) return false;
-  const std::string folder = target.parent_path().string();
-  const std::string base = target.filename().string();
+  const std::string folder = Utf8FromPath(target.parent_path());
+  const std::string base = Utf8FromPath(target.filename());
   RemoveDeadWritersFiles(folder, base);
   for (unsigned attempt = 0; attempt < kNameAttempts && !file_; ++attempt) {
-    temporary_ = (target.parent_path() / TemporaryFileName(base)).string();
+    temporary_ = Utf8FromPath(target.parent_path() / PathFromUtf8(TemporaryFileName(base)));
     file_ = CreateNewFile(temporary_);
     if (!file_ && errno != EEXIST) break;
   }
@@ -40,7 +41,7 @@ bool FileRewrite::Begin(const std::string& path, LineEnds lineEnds) {
     temporary_.clear();
     return false;
   }
-  target_ = target.string();
+  target_ = Utf8FromPath(target);
   failed_ = false;
   crLf_ = lineEnds == LineEnds::kCrLf;
   afterCr_ = false;
@@ -80,14 +81,14 @@ bool FileRewrite::Commit() {
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   std::error_code error;
-  if (ok) fs::rename(temporary_, target_, error);
+  if (ok) fs::rename(PathFromUtf8(temporary_), PathFromUtf8(target_), error);
   if (!ok || error) {
-    fs::remove(temporary_, error);
+    fs::remove(PathFromUtf8(temporary_), error);
     temporary_.clear();
     return false;
   }
   temporary_.clear();
-  FlushFolderToDisk(fs::path(target_).parent_path().string());
+  FlushFolderToDisk(Utf8FromPath(PathFromUtf8(target_).parent_path()));
   return true;
 }
 
@@ -96,7 +97,7 @@ void FileRewrite::Abandon() {
   std::fclose(file_);
   file_ = nullptr;
   std::error_code error;
-  fs::remove(temporary_, error);
+  fs::remove(PathFromUtf8(temporary_), error);
   temporary_.clear();
 }
 

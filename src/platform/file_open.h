@@ -4,6 +4,7 @@
 // POSIX by the UTF-8 bytes of the name. Every file the service object opens goes through
 // here.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace fptr {
@@ -23,5 +24,16 @@ struct FileOpenOptions {
 std::FILE* OpenFile(const std::u16string& path, const char* mode, FileOpenOptions options = {});
 // The same for a name given as UTF-8 text.
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode, FileOpenOptions options = {});
+
+// The std::filesystem path of a name given as UTF-8 text, and the UTF-8 text of a path. On
+// Windows a path made from (or turned into) a std::string uses the system code page, which
+// would turn C:\Users\Иван\ into another name.
+inline std::filesystem::path PathFromUtf8(const std::string& utf8Path) {
+  return std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end()));
+}
+inline std::string Utf8FromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 }  // namespace fptr

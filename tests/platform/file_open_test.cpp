@@ -48,6 +48,11 @@ TEST(FileOpenTest, OpensAWideNameInACyrillicFolder) {
   std::fclose(file);
   EXPECT_TRUE(fs::exists(folderPath + "/" + Utf8FromWide(u"чек.txt")));
   EXPECT_EQ(OpenFile(folder.File("missing/x"), "rb"), nullptr);
+
+  // A filesystem path made from the UTF-8 name names the same file, and gives the name back.
+  const fs::path path = PathFromUtf8(folderPath + "/" + Utf8FromWide(u"чек.txt"));
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(Utf8FromPath(path.filename()), Utf8FromWide(u"чек.txt"));
 }
 
 }  // namespace
