@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "config_values.h"
-#include "core/configuration.h"
+#include "core/host_interface.h"
 #include "nearest_name.h"
 #include "platform/platform.h"
 #include "platform/serial_port.h"

@@ -1,0 +1,17 @@
+#pragma once
+// The host interface of the service object: what a host (fptr, the COM server, the public
+// API's library) may use of core/, fiscal/ and dataservices/. A host reaches the service object
+// through these headers only:
+//
+//   core/fiscal_printer.h   COPOSFiscalPrinter: Create, AddRef, Release; the 81 OPOS methods;
+//                           its host section (DeviceExchangeCount, LastDeviceResult: read-only
+//                           views that change nothing in the object); WaitForOutputTasks and
+//                           WaitForObjectsGone, for a host that takes the platform away
+//   core/interface_table.h  the methods by name and DISPID, with typed arguments
+//   core/pidx.h, core/opos_constants.h   the property indexes and the OPOS numbers
+//   this header             the configuration rules: the readers the service object reads its
+//                           device key with, so that a host that judges a configuration
+//                           (fptr check) reads it exactly as OpenService does
+//
+// Nothing else of those folders is a host's to include (a test of the build checks tools/).
+#include "core/configuration.h"

@@ -1,0 +1,23 @@
+# The host tools reach the service object only through its host interface: no file under
+# tools/ includes a header of src/core, src/fiscal or src/dataservices other than these.
+#   cmake -DSOURCE_DIR=<tree> -P tool_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+set(allowed core/fiscal_printer.h core/host_interface.h core/interface_table.h core/pidx.h core/opos_constants.h)
+file(GLOB_RECURSE sources ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h)
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(core|fiscal|dataservices)/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*$" "\\1" header "${line}")
+    if(NOT header IN_LIST allowed)
+      file(RELATIVE_PATH where ${SOURCE_DIR} ${source})
+      list(APPEND found "${where}: ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "tools/ includes headers of the service object beyond its host interface:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files of tools/ include only the host interface")
