@@ -23,7 +23,7 @@ TEST(DemoFolder, WritesAConfigurationTheStoreReadsAndRemovesItself) {
     std::vector<std::string> problems;
     RegFileStore store(folder.machineFile(), folder.userFile(),
                        [&](const std::string& line) { problems.push_back(line); });
-    const std::u16string key = u"SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\DEMO";
+    const std::u16string key = u"SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\DEV1";
     ConfigValue port;
     ASSERT_TRUE(store.Read(ConfigHive::kLocalMachine, key, u"Port", &port));
     EXPECT_EQ(port.type, ConfigType::kString);

@@ -1,7 +1,8 @@
 // The README's tutorial, word for word: its configuration, its scripts and its commands run
-// against fptr-sim (only the paths under /tmp are the test's own).
+// against fptr-sim (the test's folder plays the user's home folder).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -46,12 +47,15 @@ class ReadmeTutorial : public SimTest {
     ASSERT_NE(readme_.find("## Tutorial"), std::string::npos);
     tutorial_ = readme_.substr(readme_.find("## Tutorial"));
   }
-  // A block of the tutorial with its /tmp paths moved into the test's folder.
-  std::string Block(const std::string& marker) {
-    std::string block = BlockAfter(tutorial_, marker);
-    block = Replaced(block, "/tmp/fptr-sim.tty", "\x01");
-    block = Replaced(block, "/tmp/fptr-", (folder_ / "fptr-").string());
-    return Replaced(block, "\x01", Link());
+  // A block of the tutorial as written.
+  std::string Block(const std::string& marker) { return BlockAfter(tutorial_, marker); }
+  // Runs shell commands of the tutorial with the test's folder as the home folder and the
+  // working folder, and the binaries of this build for build/bin/.
+  Finished Shell(const std::string& commands) {
+    const std::string folder = folder_.string();
+    return RunToEnd({"/bin/bash", "-c",
+                     "export HOME='" + folder + "' && cd \"$HOME\" && " + Replaced(commands, "build/bin/", kBin + "/")},
+                    "");
   }
   std::string Save(const std::string& name, const std::string& text) {
     const std::string path = (folder_ / name).string();
@@ -67,19 +71,40 @@ class ReadmeTutorial : public SimTest {
 };
 
 TEST_F(ReadmeTutorial, RunsAsWritten) {
-  // 1. The simulator on the tutorial's link.
-  EXPECT_EQ(BlockAfter(tutorial_, "**1. Start the virtual printer**"), "build/bin/fptr-sim --link /tmp/fptr-sim.tty\n");
+  // 1. The simulator on the tutorial's link, in the user's own folder (here the test's).
+  EXPECT_EQ(BlockAfter(tutorial_, "**1. Start the virtual printer**"),
+            "mkdir -p ~/fptr-tutorial\nbuild/bin/fptr-sim --link ~/fptr-tutorial/sim.tty\n");
   StartSim({}, true);  // with its factory settings, as the tutorial starts it
+  std::filesystem::create_directory(folder_ / "fptr-tutorial");
+  std::filesystem::create_symlink(Link(), folder_ / "fptr-tutorial" / "sim.tty");
 
-  // 2. The configuration, and fptr check finds nothing to change in it.
-  const std::string reg = Block("**2. Configure a device.**");
-  ASSERT_TRUE(reg.starts_with("Windows Registry Editor Version 5.00\n")) << reg;
-  const std::string dev = Save("dev.reg", reg);
+  // 2. The configuration, written by the shell with the home folder in it, and fptr check
+  // finds nothing to change in it.
+  const std::string writeReg = Block("**2. Configure a device.**");
+  ASSERT_TRUE(writeReg.starts_with("cat > dev.reg <<EOF\nWindows Registry Editor Version 5.00\n")) << writeReg;
+  Finished f = Shell(writeReg);
+  ASSERT_EQ(f.status, 0) << f.err;
+  const std::string dev = (folder_ / "dev.reg").string();
+  const std::string reg = ReadFile(dev);
+  EXPECT_NE(reg.find("\"Port\"=\"" + (folder_ / "fptr-tutorial" / "sim.tty").string() + "\"\n"), std::string::npos) << reg;
+  EXPECT_NE(reg.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\DEV1]"),
+            std::string::npos)
+      << reg;
   const std::string user = (folder_ / "user.reg").string();
   EXPECT_EQ(BlockAfter(tutorial_, "Check what\nthe service object"), "build/bin/fptr check --registry dev.reg DEV1\n");
-  Finished f = Fptr({"check", "--registry", dev, "--user-registry", user, "DEV1"});
+  f = Fptr({"check", "--registry", dev, "--user-registry", user, "DEV1"});
   EXPECT_EQ(f.status, 0) << f.out;
   EXPECT_NE(f.out.find("No problems found."), std::string::npos) << f.out;
+
+  // fptr detect finds the printer on the tutorial's link, writes its key to found.reg and
+  // leaves dev.reg alone.
+  const std::string detect = Block("so\nname it:");
+  EXPECT_EQ(detect, "build/bin/fptr detect --port ~/fptr-tutorial/sim.tty --reg DEV1 --output found.reg\n");
+  f = Shell(detect);
+  EXPECT_EQ(f.status, 0) << f.out << f.err;
+  EXPECT_NE(f.out.find("wrote 1 device key to found.reg"), std::string::npos) << f.out;
+  EXPECT_NE(ReadFile((folder_ / "found.reg").string()).find("\"BaudRate\"=dword:00002580"), std::string::npos);
+  EXPECT_EQ(ReadFile(dev), reg);
 
   // 3, 4. The sale, run as the tutorial runs it: every call succeeds and nothing stays open.
   const std::string sale = Save("sale.fps", Block("**3. Write a script**"));
@@ -93,6 +118,24 @@ TEST_F(ReadmeTutorial, RunsAsWritten) {
                            "GetPropertyNumber PIDXFptr_PrinterState  ->  Number 1", "Close  ->  0 OPOS_SUCCESS"}) {
     EXPECT_NE(f.out.find(line), std::string::npos) << line << "\n" << f.out;
   }
+
+  // The device's own text of a failure, on the call that got it, as the tutorial shows it.
+  const std::string shown = Block("inside a receipt, for one:");
+  const std::string call = shown.substr(0, shown.find("  ->"));
+  f = Fptr({"run", "--registry", dev, "--user-registry", user},
+           "OpenService FiscalPrinter DEV1\nClaimDevice 3000\nSetPropertyNumber PIDX_DeviceEnabled 1\n"
+           "BeginFiscalReceipt 1\n" + call + "\nResetPrinter\nReleaseDevice\nClose\n");
+  EXPECT_NE(f.out.find(shown), std::string::npos) << shown << "\n" << f.out;
+
+  // The demo's sample runs on the tutorial's device as the tutorial says.
+  f = Fptr({"run", "--registry", dev, "--user-registry", user,
+            std::string(FPTR_SOURCE_DIR) + "/tools/fptr/examples/sales_receipt.fps"});
+  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(f.out.find("OPOS_E_"), std::string::npos) << f.out;
+  EXPECT_NE(f.out.find("EndFiscalReceipt 0  ->  0 OPOS_SUCCESS"), std::string::npos) << f.out;
+  EXPECT_NE(tutorial_.find("`build/bin/fptr run --registry dev.reg tools/fptr/examples/sales_receipt.fps`"),
+            std::string::npos);
 
   // 5. The look at the device.
   EXPECT_EQ(BlockAfter(tutorial_, "**5. Look at the device:**"), "build/bin/fptr status --registry dev.reg DEV1\n");

@@ -27,8 +27,8 @@ std::string RegString(const std::string& text) {
 std::string DemoRegistry(const std::string& ttyPath, const std::string& folder) {
   return "Windows Registry Editor Version 5.00\n"
          "\n"
-         "; The device DEMO: the virtual fiscal printer of `fptr demo` on a pseudo-terminal.\n"
-         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\DEMO]\n"
+         "; The device DEV1 (as in the README's tutorial): the virtual fiscal printer of `fptr demo` on a pseudo-terminal.\n"
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\FiscalPrinter\\DEV1]\n"
          "\"Port\"=" + RegString(ttyPath) + "\n"
          "\"BaudRate\"=dword:00002580\n"
          "\"Country\"=\"BG\"\n"

@@ -1,6 +1,6 @@
 #pragma once
 // The demo's working folder: a private temporary folder with the configuration of the
-// device DEMO (a .reg machine file naming the virtual printer's pseudo-terminal), the user
+// device DEV1 (a .reg machine file naming the virtual printer's pseudo-terminal), the user
 // file and the logs. Removed again unless kept.
 #include <string>
 
@@ -19,7 +19,7 @@ class DemoFolder {
 
   // Creates the folder (mode 0700) under $TMPDIR or /tmp; false with *error on failure.
   bool Create(std::string* error);
-  // Writes the machine file for the device DEMO on the serial device at ttyPath.
+  // Writes the machine file for the device DEV1 on the serial device at ttyPath.
   bool WriteConfiguration(const std::string& ttyPath, std::string* error);
   // Leave the folder in place when the demo ends.
   void Keep() { keep_ = true; }
@@ -34,7 +34,7 @@ class DemoFolder {
   bool keep_ = false;
 };
 
-// The machine file's text for the device DEMO on ttyPath, with the operation and I/O logs
+// The machine file's text for the device DEV1 on ttyPath, with the operation and I/O logs
 // in folder.
 std::string DemoRegistry(const std::string& ttyPath, const std::string& folder);
 
