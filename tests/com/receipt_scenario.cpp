@@ -24,6 +24,7 @@ constexpr LONG kStatusRecPaperOk = 26;       // FPTR_SUE_REC_PAPEROK
 constexpr LONG kTenderData = 26;             // FPTR_GD_TENDER
 constexpr LONG kDirectIoExtended = 9;        // command word: extended function
 constexpr LONG kRegistryRead = 9;            // extended function: read a value of the device key
+constexpr LONG kAddOrUpdateClient = 271;     // extended function: program a client, read it back
 constexpr DWORD kEventWaitMs = 10000;        // a bound on waiting, not a measured time
 
 // Sends one command line to fptr-sim's control FIFO.
@@ -231,8 +232,8 @@ void RunReceipt(const CLSID& clsid, const std::wstring& deviceName, const std::w
   control->Release();
 }
 
-// The logs in a folder named outside ASCII: the device's "I/O Log" (device text) and
-// "OpLogFile" name files there. The I/O log's name is taken in the code page in force when
+// Files in a folder named outside ASCII: the device's "I/O Log" (device text), "OpLogFile"
+// and client file ("BA") name files there. The I/O log's name is taken in the code page in force when
 // it is read, so the device is opened twice: the first open sets its code page (1251).
 void RunFileNames(const CLSID& clsid, const std::wstring& deviceName) {
   IDispatch* so = nullptr;
@@ -262,6 +263,14 @@ void RunFileNames(const CLSID& clsid, const std::wstring& deviceName) {
     total.Cy(24000).Cy(24000).Str(L"");
     Check(Succeeds(Call(so, dispid::PrintRecTotal, total)), "PrintRecTotal");
     Check(Succeeds(Call(so, dispid::EndFiscalReceipt, a)), "EndFiscalReceipt");
+  }
+  {
+    // A client programmed and read back into its line of the client file: a rewrite of that
+    // file through a temporary file renamed over it in the folder.
+    Args a;
+    a.I4(kDirectIoExtended).I4Ref(kAddOrUpdateClient).StrRef(L"Hooli\ta\tb\tc\td");
+    const CallResult r = Call(so, dispid::DirectIO, a);
+    Check(Succeeds(r), "DirectIO 271 adds a client and writes it into the client file", Show(r));
   }
   SetNumber(so, pidx::DeviceEnabled, 0);
   Check(Succeeds(Call(so, dispid::ReleaseDevice)), "ReleaseDevice");

@@ -118,8 +118,8 @@ client "the Win32 seams: registry, code pages, named mutex, serial port on COM5,
 client "a sales receipt, events, X report, GetData and DirectIO through IDispatch" receipt SIM "$(winpath "$work/control")"
 grep -q "Milk" "$work/paper.txt" && pass "paper roll: the item Milk" || fail "paper roll: the item Milk"
 
-# ---- file names outside ASCII: the device's I/O and operation logs in a folder named in
-# Cyrillic (as C:\Users\Иван\ is), opened by their UTF-16 names in any system code page.
+# ---- file names outside ASCII: the device's I/O and operation logs and its client file in a
+# folder named in Cyrillic (as C:\Users\Иван\ is), opened by their UTF-16 names in any system code page.
 files_dir="$work/Иван"
 mkdir -p "$files_dir"
 wine reg add "$device_key\FILES" /v Port /t REG_SZ /d COM5 /f >/dev/null
@@ -127,11 +127,16 @@ wine reg add "$device_key\FILES" /v StatusPingPeriod /t REG_DWORD /d 0 /f >/dev/
 wine reg add "$device_key\FILES" /v CodePage /t REG_DWORD /d 1251 /f >/dev/null
 wine reg add "$device_key\FILES" /v "I/O Log" /t REG_SZ /d "$(winpath "$files_dir")\io.log" /f >/dev/null
 wine reg add "$device_key\FILES" /v OpLogFile /t REG_SZ /d "$(winpath "$files_dir")\op.log" /f >/dev/null
+wine reg add "$device_key\FILES" /v Country /t REG_SZ /d BA /f >/dev/null
+wine reg add "$device_key\FILES" /v SyncClientDB /t REG_SZ /d "$(winpath "$files_dir")\clients.txt" /f >/dev/null
+wine reg add "$device_key\FILES" /v SyncClientCount /t REG_DWORD /d 10 /f >/dev/null
 client "file names outside ASCII: the logs of a device in a Cyrillic folder" files FILES
 grep -q -- "-->" "$files_dir/io.log" 2>/dev/null && pass "I/O log in the Cyrillic folder" ||
   fail "I/O log in the Cyrillic folder ($(ls "$work" | tr '\n' ' '))"
 grep -q "PrintRecItem" "$files_dir/op.log" 2>/dev/null && pass "operation log in the Cyrillic folder" ||
   fail "operation log in the Cyrillic folder ($(ls "$files_dir" | tr '\n' ' '))"
+grep -q "Hooli" "$files_dir/clients.txt" 2>/dev/null && pass "client file rewritten in the Cyrillic folder" ||
+  fail "client file rewritten in the Cyrillic folder ($(ls -a "$files_dir" | tr '\n' ' '))"
 
 # ---- a script client: VBScript under cscript, with an object of its own as the control object.
 # Its device has no status monitor, so every call into the script comes from its own thread.
