@@ -29,7 +29,7 @@ def run_chromium(browser, url, *args):
         return subprocess.run(argv, capture_output=True, text=True, timeout=90)
 
 
-def test_the_page_shows_both_printers_and_the_last_receipt(two_printers):
+def test_the_page_shows_both_printers_and_the_last_receipt(two_printers, tmp_path):
     browser = chromium()
     if browser is None:
         pytest.skip("Chromium is not installed (Debian package chromium): the page was not loaded in a browser")
@@ -48,7 +48,7 @@ def test_the_page_shows_both_printers_and_the_last_receipt(two_printers):
     assert 'data-printer="P1"' in html and 'data-printer="P2"' in html
     assert 'data-task="page-2"' in html and "PAGE-0002" in html
     assert "Ref: PAGE-0001" in html, "the paper roll of P1 is shown"
-    out = ARTIFACTS or tempfile.mkdtemp(prefix="fptr-serve-page-")
+    out = ARTIFACTS or str(tmp_path)  # ctest keeps it under the build tree
     os.makedirs(out, exist_ok=True)
     shot = os.path.join(out, "page.png")
     if os.path.exists(shot):
