@@ -5,7 +5,7 @@
 //   fptr status [--registry FILE] [--user-registry FILE] [--json] DEVICE
 //   fptr log FILE
 //   fptr demo [--json] [--keep]
-//   fptr detect [--all] [--port P]... [--reg NAME]
+//   fptr detect [--all] [--port P]... [--reg NAME [--output FILE]]
 //   fptr serve [--registry FILE] [--listen HOST:PORT] [--journal FILE] [--device NAME]... (docs/print-service.md)
 //   fptr --version
 #include <unistd.h>
