@@ -180,9 +180,7 @@ int32_t ReadJournalStream(CSerialA& serial, DownloadFile& file, TransferProgress
   }
 }
 
-int32_t ReadMemoryImage(COPOSFiscalPrinter& so, const std::u16string& path, char memoryLetter, DownloadFile& file,
-                        bool events) {
-  CSerialA& serial = so.fp.serial();
+int32_t ReadMemoryImage(CSerialA& serial, DownloadFile& file, TransferProgress& progress) {
   uint8_t announcement[kAnnouncementCapacity + 1] = {};
   const size_t got = serial.ReadUntil(kAnnouncementCapacity, announcement, kAnnouncementTimeoutMs, false);
   if (got < 4) return kResultBadAnswer;
@@ -191,15 +189,10 @@ int32_t ReadMemoryImage(COPOSFiscalPrinter& so, const std::u16string& path, char
       values[1].u == 0)
     return kResultBadAnswer;
   const uint64_t total = values[0].u;
-  if (!file.Create(path)) return kResultFileError;
-
-  char caption[64];
-  std::snprintf(caption, sizeof caption, "Downloading %s memory", MemoryName(memoryLetter));
   char eventText[48];
   std::snprintf(eventText, sizeof eventText, "%d;%d;%d", 0, ClampPosition(static_cast<int64_t>(total)), 0);
-  TransferProgress progress(so, events);
-  progress.Start(ClampPosition(static_cast<int64_t>(total)), Ascii(caption), true, ProgressUnit::kBytes,
-                 Ascii(eventText));
+  progress.SetRange(ClampPosition(static_cast<int64_t>(total)));
+  progress.Announce(Ascii(eventText));
 
   serial.Write(kAcknowledgement, sizeof kAcknowledgement);
   std::vector<uint8_t> block;
@@ -214,31 +207,43 @@ int32_t ReadMemoryImage(COPOSFiscalPrinter& so, const std::u16string& path, char
     const uint16_t crc = static_cast<uint16_t>(block[length] | block[length + 1] << 8);
     if (Crc16Mcrf4xx(block.data(), length) != crc) return kResultChecksum;
     received += length;
-    serial.Write(kAcknowledgement, sizeof kAcknowledgement);
     if (!file.Write(block.data(), length)) return kResultFileError;
     char percent[24];
     std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>((received * 100 + 5) / total));
     if (progress.UpdateThenTest(ClampPosition(static_cast<int64_t>(received)), Ascii(percent))) return kResultUnknown;
+    // Acknowledged only once the block is stored and the transfer goes on: the device sends
+    // the next block for it, which after a stop or a failed write nobody would read, and
+    // whose bytes the next command would take for the device's answers.
+    serial.Write(kAcknowledgement, sizeof kAcknowledgement);
   }
   return kResultOk;
 }
 
 }  // namespace
 
+// Each download makes its output file and its progress window before it sends the start
+// command: when either cannot be made, nothing has been sent (a window that cannot be made
+// is a user break, 256; a file, 268), so the device is never left waiting for a transfer
+// that nobody reads. The window is closed and the file written out before the line is given
+// back.
+
 void COPOSFiscalPrinter::DownloadFiscalMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
   *pData = kResultBadInput;
   if (pString->empty()) return FinishDownload(*this, kResultBadInput, pString, pData, pRC);
   DownloadFile file;
   if (!file.Create(*pString)) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
+  TransferProgress progress(*this, events);
+  if (!progress.Open(0, u"Downloading fiscal memory", true, ProgressUnit::kBytes))
+    return FinishDownload(*this, kResultUnknown, pString, pData, pRC);
   if (fp.StartFiscalMemoryTransfer() != kResultOk) return FinishDownload(*this, kResultBadAnswer, pString, pData, pRC);
   int32_t code = kResultOk;
   {
     HeldChannel channel(fp);
-    TransferProgress progress(*this, events);
-    progress.Start(0, u"Downloading fiscal memory", true, ProgressUnit::kBytes, u"0;0;0");
+    progress.Announce(u"0;0;0");
     code = ReadFiscalMemoryStream(fp.serial(), file, progress);
+    progress.Finish();
+    if (!file.Close() && code == kResultOk) code = kResultFileError;
   }
-  if (!file.Close() && code == kResultOk) code = kResultFileError;
   FinishDownload(*this, code, pString, pData, pRC);
 }
 
@@ -250,18 +255,20 @@ void COPOSFiscalPrinter::DownloadJournal(std::u16string* pString, int32_t* pData
   const size_t lastMark = pString->rfind(u'>');
   if (!firstMark || lastMark == std::u16string::npos) return FinishDownload(*this, kResultBadInput, pString, pData, pRC);
   *firstMark = '\0';
-  const std::u16string path = pString->substr(lastMark + 1);
+  DownloadFile file;
+  if (!file.Create(pString->substr(lastMark + 1))) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
+  TransferProgress progress(*this, events);
+  if (!progress.Open(0, u"Downloading EJ report", true, ProgressUnit::kBytes))
+    return FinishDownload(*this, kResultUnknown, pString, pData, pRC);
   int32_t code = fp.StartJournalTransfer(request);
   if (code != kResultOk) return FinishDownload(*this, code, pString, pData, pRC);
-  DownloadFile file;
   {
     HeldChannel channel(fp);
-    if (!file.Create(path)) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
-    TransferProgress progress(*this, events);
-    progress.Start(0, u"Downloading EJ report", true, ProgressUnit::kBytes, u"0;0;0");
+    progress.Announce(u"0;0;0");
     code = ReadJournalStream(fp.serial(), file, progress);
+    progress.Finish();
+    if (!file.Close() && code == kResultOk) code = kResultFileError;
   }
-  if (!file.Close() && code == kResultOk) code = kResultFileError;
   FinishDownload(*this, code, pString, pData, pRC);
 }
 
@@ -270,15 +277,22 @@ void COPOSFiscalPrinter::DownloadMemory(std::u16string* pString, int32_t* pData,
   if (pString->size() < 2 || (*pString)[1] != u'>') return FinishDownload(*this, kResultBadInput, pString, pData, pRC);
   char letter[8] = {};
   ToDeviceText(pString->substr(0, 1), letter, sizeof letter);
-  const std::u16string path = pString->substr(2);
+  DownloadFile file;
+  if (!file.Create(pString->substr(2))) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
+  // The bar runs until the announcement gives the total, which then becomes its range.
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "Downloading %s memory", MemoryName(letter[0]));
+  TransferProgress progress(*this, events);
+  if (!progress.Open(0, Ascii(caption), true, ProgressUnit::kBytes))
+    return FinishDownload(*this, kResultUnknown, pString, pData, pRC);
   int32_t code = fp.StartMemoryDump(letter[0]);
   if (code != kResultOk) return FinishDownload(*this, code, pString, pData, pRC);
-  DownloadFile file;
   {
     HeldChannel channel(fp);
-    code = ReadMemoryImage(*this, path, letter[0], file, events);
+    code = ReadMemoryImage(fp.serial(), file, progress);
+    progress.Finish();
+    if (!file.Close() && code == kResultOk) code = kResultFileError;
   }
-  if (!file.Close() && code == kResultOk) code = kResultFileError;
   FinishDownload(*this, code, pString, pData, pRC);
 }
 

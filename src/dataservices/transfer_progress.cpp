@@ -12,14 +12,26 @@ constexpr int32_t kStopAnswer = -1;
 
 void TransferProgress::Start(int32_t range, const std::u16string& caption, bool show, ProgressUnit unit,
                              const std::u16string& eventText) {
-  if (events_) {
-    int32_t data = 0;
-    std::u16string text = eventText;
-    so_.FireDirectIO(kEventStart, &data, &text);
-    return;
-  }
+  Open(range, caption, show, unit);
+  Announce(eventText);
+}
+
+bool TransferProgress::Open(int32_t range, const std::u16string& caption, bool show, ProgressUnit unit) {
+  if (events_) return true;
   ProgressUi* ui = so_.platform().progress;
   window_ = ui ? ui->CreateProgressWindow(range, caption, show, unit) : nullptr;
+  return window_ != nullptr;
+}
+
+void TransferProgress::Announce(const std::u16string& eventText) {
+  if (!events_) return;
+  int32_t data = 0;
+  std::u16string text = eventText;
+  so_.FireDirectIO(kEventStart, &data, &text);
+}
+
+void TransferProgress::SetRange(int32_t range) {
+  if (window_) window_->SetRange(range);
 }
 
 bool TransferProgress::EventStep(int32_t position, const std::u16string& text) {

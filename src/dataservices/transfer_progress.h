@@ -25,6 +25,13 @@ class TransferProgress {
   // Event 1 with the text eventText, or the window (range 0: a running bar).
   void Start(int32_t range, const std::u16string& caption, bool show, ProgressUnit unit,
              const std::u16string& eventText);
+  // Start in two halves, for a transfer that makes its window before it touches the device:
+  // Open creates the window (false when it cannot be created; with event progress it does
+  // nothing and is true), Announce fires event 1 (nothing in window mode).
+  bool Open(int32_t range, const std::u16string& caption, bool show, ProgressUnit unit);
+  void Announce(const std::u16string& eventText);
+  // The window's bar becomes 0..range (a running bar stops running); nothing with events.
+  void SetRange(int32_t range);
   // A download's step: event 2, or the window's text (and bar, with setPosition) followed
   // by the test whether it still exists. True when the transfer must stop.
   bool UpdateThenTest(int32_t position, const std::u16string& text);

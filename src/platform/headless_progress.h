@@ -30,6 +30,7 @@ class HeadlessProgressUi : public ProgressUi {
     ~Window() override;
     void SetText(const std::u16string& text) override { (void)text; }
     void SetPosition(int32_t position) override { (void)position; }
+    void SetRange(int32_t range) override { (void)range; }
     bool Exists() override;
     void PumpOneMessage() override {}
 

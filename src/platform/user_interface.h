@@ -27,6 +27,9 @@ class ProgressWindow {
   // Moves the bar (0..range). With a running bar (range 0) it carries the count done so far,
   // which a window may show or ignore.
   virtual void SetPosition(int32_t position) = 0;
+  // Makes the bar run from 0 to range (range > 0), at position 0; a running bar stops
+  // running. For a transfer that learns its size after its window was made.
+  virtual void SetRange(int32_t range) = 0;
   // True until the user pressed Stop or closed the window; false asks the transfer to stop
   // (a user break).
   virtual bool Exists() = 0;

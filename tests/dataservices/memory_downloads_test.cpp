@@ -249,7 +249,9 @@ TEST_P(DownloadInputTest, RefusedWithTheCodeAndItsText) {
   DescribeResult(c.code, text, sizeof text);
   EXPECT_EQ(o.text, Wide(text));
   EXPECT_EQ(SentCodes(), c.sent);
-  EXPECT_TRUE(vp.progress.windows.empty());
+  // The window is made before the start command, after the input and the file were found good.
+  EXPECT_EQ(vp.progress.windows.empty(), std::string(c.sent).empty());
+  EXPECT_EQ(vp.progress.OpenWindows(), 0);
   EXPECT_FALSE(so->fp.ChannelBusy());
 }
 
@@ -260,12 +262,28 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"fm_cannot_create_sends_nothing", Kind::kFiscalMemory, u"$MISSING", 268, ""},
         InputCase{"ej_without_mark", Kind::kJournal, u"J", 257, ""},
         InputCase{"ej_refused_request", Kind::kJournal, u"Q>x", 0x04, "|"},
-        InputCase{"ej_cannot_create", Kind::kJournal, u"J>$MISSING", 268, "|"},
+        InputCase{"ej_cannot_create_sends_nothing", Kind::kJournal, u"J>$MISSING", 268, ""},
         InputCase{"mem_without_mark", Kind::kMemory, u"A", 257, ""},
         InputCase{"mem_mark_not_second", Kind::kMemory, u"AA>x", 257, ""},
         InputCase{"mem_unknown_letter", Kind::kMemory, u"B>x", 0x01, "U"},
-        InputCase{"mem_cannot_create", Kind::kMemory, u"F>$MISSING", 268, "U"}),
+        InputCase{"mem_cannot_create_sends_nothing", Kind::kMemory, u"F>$MISSING", 268, ""}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A progress window that cannot be made (no display) stops the download as a user break
+// before the device is asked for anything.
+TEST_F(MemoryDownloadTest, AWindowThatCannotBeMadeSendsNothing) {
+  vp.progress.canCreate = false;
+  for (const auto& [kind, request] : {std::pair{Kind::kFiscalMemory, folder.File("fm.txt")},
+                                      std::pair{Kind::kJournal, "J>" + folder.File("ej.txt")},
+                                      std::pair{Kind::kMemory, "A>" + folder.File("a.bin")}}) {
+    const auto o = Download(kind, Wide(request));
+    EXPECT_EQ(o.rc, OPOS_E_FAILURE) << request;
+    EXPECT_EQ(o.data, 256) << request;
+    EXPECT_EQ(o.text, u"User break") << request;
+  }
+  EXPECT_EQ(SentCodes(), "");
+  EXPECT_FALSE(so->fp.ChannelBusy());
+}
 
 TEST_F(MemoryDownloadTest, AStartTheDeviceRefusesEndsTheFiscalMemoryWith262) {
   ASSERT_EQ(so->fp.OpenNonFiscalReceipt(1, "0", false), 0);
@@ -275,6 +293,37 @@ TEST_F(MemoryDownloadTest, AStartTheDeviceRefusesEndsTheFiscalMemoryWith262) {
   EXPECT_EQ(o.text, u"Wrong FP response content; Communication error.");
   EXPECT_EQ(SentCodes(), "u");
   EXPECT_EQ(Slurp(folder.File("fm.txt")), "") << "the file was created before the start";
+}
+
+}  // namespace
+}  // namespace fptr
+
+namespace fptr {
+namespace {
+
+// A stopped memory image leaves the device waiting for an acknowledgement until it gives
+// up (the virtual printer's 10 s). No further block is on its way meanwhile, so no byte of
+// an image is ever read as the device's answer (a 0x07 in it would read as paper out), and
+// the line serves commands again once the device has given up.
+TEST_F(MemoryDownloadTest, AStoppedImageSendsNoMoreBlocksAndTheLineRecovers) {
+  vp.progress.stopAfterTexts = 3;
+  const auto o = Download(Kind::kMemory, Wide("P>" + folder.File("p.bin")));
+  ASSERT_EQ(o.data, 256);
+  EXPECT_EQ(Slurp(folder.File("p.bin")).size(), 3u * options.memoryBlockSize) << "the blocks taken before the stop";
+  const uint64_t stopped = vp.clock.NowMs();
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  for (int i = 0; i < 12; ++i) {
+    int32_t data = 0;
+    std::u16string text = u" ";
+    int32_t rc = -1;
+    so->DirectIO(1, &data, &text, &rc);
+    seen.emplace_back(ResultCode(), ResultCodeExtended());
+    EXPECT_NE(ResultCodeExtended(), OPOS_EFPTR_REC_EMPTY) << "call " << i << ": the device never said paper out";
+    if (rc == OPOS_SUCCESS) break;
+    vp.clock.Advance(1000);
+  }
+  EXPECT_EQ(seen.back(), std::make_pair(OPOS_SUCCESS, 0)) << "served again once the device gave up";
+  EXPECT_LE(vp.clock.NowMs() - stopped, options.transferTimeoutMs + 3000);
 }
 
 }  // namespace

@@ -93,6 +93,11 @@ class TerminalProgressUi::Window : public HeadlessProgressUi::Window {
     done_ = position;
     Draw(false);
   }
+  void SetRange(int32_t range) override {
+    range_ = range;
+    done_ = 0;
+    Draw(true);
+  }
 
  private:
   void Draw(bool now) {

@@ -13,6 +13,7 @@ class RecordingProgressUi::Window : public ProgressWindow {
   ~Window() override { record().destroyed = true; }
   void SetText(const std::u16string& text) override { record().texts.push_back(text); }
   void SetPosition(int32_t position) override { record().positions.push_back(position); }
+  void SetRange(int32_t range) override { record().range = range; }
   bool Exists() override {
     Record& r = record();
     if (ui_.stopAfterTexts >= 0 && r.texts.size() >= static_cast<size_t>(ui_.stopAfterTexts)) r.stopped = true;

@@ -54,6 +54,17 @@ class Win32ProgressWindow : public ProgressWindow {
   void SetPosition(int32_t position) override {
     if (!running_ && IsWindow(window_)) SendDlgItemMessageW(window_, FPTR_IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
   }
+  void SetRange(int32_t range) override {
+    if (range <= 0 || !IsWindow(window_)) return;
+    HWND bar = GetDlgItem(window_, FPTR_IDC_PROGRESS_BAR);
+    if (running_) {
+      SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+      SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
+      running_ = false;
+    }
+    SendMessageW(bar, PBM_SETRANGE32, 0, range);
+    SendMessageW(bar, PBM_SETPOS, 0, 0);
+  }
   bool Exists() override { return IsWindow(window_) != FALSE; }
   // At most one message of the calling thread, so that a transfer step never waits for input;
   // a quit message taken here is not dispatched.
