@@ -7,14 +7,15 @@
 #   scripts/setup.sh             everything scripts/test.sh needs: all of the above and the test tools
 set -euo pipefail
 # The build of the host tool and the virtual printer (the configuration step reads the test
-# framework too). libedit-dev: the shell's line editing.
-demo_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libedit-dev)
+# framework too). libedit-dev: the shell's line editing; cpp-httplib and SQLite: the print
+# service inside fptr.
+demo_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libedit-dev
+  libcpp-httplib-dev libsqlite3-dev)
 # The tests: locales (the locale sources from which a test generates a decimal-comma locale),
-# clang and its libFuzzer runtime for scripts/fuzz.sh; the print service (HTTP, its SQLite
-# journal), the Python binding's tests, the packages and the Windows installer, the man pages,
+# clang and its libFuzzer runtime for scripts/fuzz.sh; the Python binding's tests, the packages and the Windows installer, the man pages,
 # the browser test of the service's page, and strace for the serial port's low-latency test.
 test_packages=(locales clang libclang-rt-14-dev
-  libcpp-httplib-dev libsqlite3-dev python3 python3-pytest python3-jsonschema nsis lintian help2man
+  python3 python3-pytest python3-jsonschema nsis lintian help2man
   chromium strace dpkg-dev fakeroot)
 # The Windows COM server: the mingw-w64 cross compiler (posix thread model), widl and windres,
 # the platform's IDL files (libwine-dev) and Wine's 32-bit runtime for its tests.
