@@ -242,6 +242,8 @@ TEST_P(DownloadInputTest, RefusedWithTheCodeAndItsText) {
   const std::u16string missing = Wide(folder.File("no/such/folder/out"));
   const size_t at = request.find(u"$MISSING");
   if (at != std::u16string::npos) request.replace(at, 8, missing);
+  const size_t out = request.find(u"$OUT");
+  if (out != std::u16string::npos) request.replace(out, 4, Wide(folder.File("out")));
   const auto o = Download(c.kind, request);
   EXPECT_EQ(o.rc, OPOS_E_FAILURE);
   EXPECT_EQ(o.data, c.code);
@@ -261,11 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"fm_empty", Kind::kFiscalMemory, u"", 257, ""},
         InputCase{"fm_cannot_create_sends_nothing", Kind::kFiscalMemory, u"$MISSING", 268, ""},
         InputCase{"ej_without_mark", Kind::kJournal, u"J", 257, ""},
-        InputCase{"ej_refused_request", Kind::kJournal, u"Q>x", 0x04, "|"},
+        InputCase{"ej_refused_request", Kind::kJournal, u"Q>$OUT", 0x04, "|"},
         InputCase{"ej_cannot_create_sends_nothing", Kind::kJournal, u"J>$MISSING", 268, ""},
         InputCase{"mem_without_mark", Kind::kMemory, u"A", 257, ""},
-        InputCase{"mem_mark_not_second", Kind::kMemory, u"AA>x", 257, ""},
-        InputCase{"mem_unknown_letter", Kind::kMemory, u"B>x", 0x01, "U"},
+        InputCase{"mem_mark_not_second", Kind::kMemory, u"AA>$OUT", 257, ""},
+        InputCase{"mem_unknown_letter", Kind::kMemory, u"B>$OUT", 0x01, "U"},
         InputCase{"mem_cannot_create_sends_nothing", Kind::kMemory, u"F>$MISSING", 268, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
