@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "platform/virtual/virtual_platform.h"
 #include "simulator/device_model.h"
 
@@ -24,7 +25,7 @@ class FullIndex {
     std::ofstream file(path_);
     for (int i = 0; i < ItemIndex::kCapacity; ++i) file << i + 1 << "\tItem " << i << "\t1.00\t1\t" << 100000000000LL + i << "\n";
     file.close();
-    so_->itemIndex.Build(path_, -1);
+    so_->Data().itemIndex.Build(path_, -1);
   }
   ~FullIndex() {
     so_->Release();

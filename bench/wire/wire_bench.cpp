@@ -23,6 +23,7 @@
 
 #include "core/fiscal_printer.h"
 #include "core/pidx.h"
+#include "dataservices/data_services.h"
 #include "host_config.h"
 #include "line_bench.h"
 #include "../table_text.h"
@@ -127,7 +128,7 @@ IndexFigures RunItemIndex(std::string* error) {
     f.buildMs = NowMs() - t0;
     f.memoryMb = static_cast<double>(mallinfo2().uordblks - heap0) / (1024.0 * 1024.0);
   }
-  so->itemIndex.Build(file, -1);
+  so->Data().itemIndex.Build(file, -1);
   volatile int32_t sinkValue = 0;
   f.barCodeHitNs = TimePerCallNs([&] { sinkValue = so->ItemCodeLookup(u"##1000000299995"); });
   f.barCodeMissNs = TimePerCallNs([&] { sinkValue = so->ItemCodeLookup(u"##9999999999999"); });

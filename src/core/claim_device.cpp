@@ -6,6 +6,7 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "device/device_result.h"
 #include "device/frame_codec.h"
@@ -165,12 +166,12 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   deviceParameters = parameters;
 
   // The operator of the receipt commands; one set through DirectIO lasts until this point.
-  documentData.operatorNumber = static_cast<uint32_t>(ReadRegistryDword(u"OperatorId", 1));
+  Data().documentData.operatorNumber = static_cast<uint32_t>(ReadRegistryDword(u"OperatorId", 1));
   std::u16string password;
   const bool configured = ReadRegistryString(u"OperatorPwd", kOperatorPwdBufferBytes, &password);
   char passwordText[kOperatorPwdCapacity] = {};
   ToDeviceText(configured ? password.c_str() : kDefaultOperatorPwd, passwordText, sizeof passwordText);
-  documentData.operatorPassword.Set(passwordText);
+  Data().documentData.operatorPassword.Set(passwordText);
 
   RefreshPrinterState();  // its result does not stop the claim
 
@@ -180,7 +181,7 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
       SetPropertyNumber(PIDXFptr_CapTrainingMode, information.empty() ? 1 : 0);
   }
 
-  RefreshSyncState();  // its result does not stop the claim
+  Data().RefreshSyncState();  // its result does not stop the claim
 
   fp.SetPasswordWidth(IsCountry(u"BG") ? 6 : 4);
 

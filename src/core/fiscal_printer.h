@@ -23,10 +23,6 @@
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "core/property_values.h"
-#include "dataservices/client_index.h"
-#include "dataservices/direct_io_request.h"
-#include "dataservices/document_data.h"
-#include "dataservices/item_index.h"
 #include "device/device_parameters.h"
 #include "device/payment_names.h"
 #include "device/vorn_fp.h"
@@ -34,6 +30,9 @@
 #include "platform/platform.h"
 
 namespace fptr {
+
+class DataServices;
+struct DirectIORequest;
 
 class COPOSFiscalPrinter {
  public:
@@ -487,41 +486,17 @@ class COPOSFiscalPrinter {
  private:
   // ---- dataservices ----------------------------------------------------------------------
  public:
-  // Values set through DirectIO for the next documents; they live as long as the object.
-  DocumentData documentData;
-  void ClearDocumentData();
+  // The data services component (dataservices/data_services.h): the PC item and client
+  // indexes, the item-database change counters and the document data. The fiscal methods and
+  // DirectIO reach them through this accessor only.
+  DataServices& Data() { return *dataServices_; }
+  const DataServices& Data() const { return *dataServices_; }
 
   // DirectIO's long-running functions (downloads 12, 268, 270; synchronisation 260 .. 267;
   // the item list 269; AddOrUpdateClient 271), called once their country and enabled rules
   // hold; each sets pData, pString and the result itself and returns the device result code
   // it reported, 0 for success (dataservices/data_service_hook.cpp).
   int32_t RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString, int32_t* pRC);
-
-  // PC item and client files and their indexes, built by OpenService and after every
-  // synchronisation (docs/configuration.md: SyncItemDB, SyncClientDB, SyncClientCount).
-  ItemIndex itemIndex;
-  ClientIndex clientIndex;
-  // Rebuilds itemIndex from the SyncItemDB file; the byte offset of line lineNumber
-  // (1-based) or -1 (no such line, no file). -1 as lineNumber only rebuilds.
-  int64_t BuildItemIndex(int32_t lineNumber);
-  // Rebuilds clientIndex from the SyncClientDB file with SyncClientCount entries.
-  void BuildClientIndex();
-
-  // Item-database change counters ("BA" devices): the PC's SyncItemID in the user key and
-  // the device's own, with the device's item and client counts (-1 = not read).
-  int32_t SyncItemID = -1;  // -1 not read; 0..65535; 65536 = nothing stored yet
-  uint16_t DeviceSyncId = 0;
-  int32_t DeviceItemCount = 0;
-  int32_t DeviceClientCount = 0;
-  // Reads SyncItemID from the user key and the counters from the device; true when not
-  // "BA" or when both reads succeed.
-  bool RefreshSyncState();
-  // Stores SyncItemID = value in the user key ("BA" only); 0, or nonzero when the store
-  // refused the write.
-  int32_t StoreSyncItemID(int32_t value);
-  // 0, or 272 when the device's item database changed behind the PC file's back. The first
-  // check of a device with nothing stored adopts the device's counter.
-  int32_t CheckItemDatabaseSync();
 
   // Memory downloads (dataservices/memory_downloads.cpp), DirectIO 12, 270 and 268. pString
   // carries the output path (12), "request>path" (270) or "letter>path" (268); events selects
@@ -542,8 +517,9 @@ class COPOSFiscalPrinter {
   // of the client with the same first field, else the first free one; 0 and the client
   // number as text in *request, or a nonzero result (2: bad fields or no slot).
   int32_t AddOrUpdateClient(std::string* request);
-  // Why the last StoreSyncItemID failed, in the configuration store's words (may be empty).
-  std::string syncStoreError;
+
+ private:
+  std::unique_ptr<DataServices> dataServices_;
 };
 
 }  // namespace fptr

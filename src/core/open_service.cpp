@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "device/programming_commands.h"
 #include "device/report_commands.h"
@@ -58,8 +59,8 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   int32_t deferred = ReadRegistryDword(u"DeferredPrint", 0);
   DeferredPrintOne = deferred == 1;
   DeferredPrintTwo = deferred == 2;
-  documentData.deferredPrintOne = DeferredPrintOne;  // the modes DirectIO 13 changes later
-  documentData.deferredPrintTwo = DeferredPrintTwo;
+  Data().documentData.deferredPrintOne = DeferredPrintOne;  // the modes DirectIO 13 changes later
+  Data().documentData.deferredPrintTwo = DeferredPrintTwo;
   SetPropertyNumber(PIDXFptr_NumVatRates, std::clamp(ReadRegistryDword(u"NumVatRates", 4), 0, 8));
   // How long a command waits for a device that keeps answering "wait" (0: no limit, since a
   // printer printing a long report answers "wait" for as long as it prints; a value that
@@ -174,8 +175,8 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   DeviceCodePage = static_cast<uint32_t>(ReadRegistryDword(u"CodePage", static_cast<int32_t>(DeviceCodePage.load())));
 
   // The PC item and client indexes, built now so that the receipt methods only look up.
-  BuildItemIndex(-1);
-  BuildClientIndex();
+  Data().BuildItemIndex(-1);
+  Data().BuildClientIndex();
 
   // Power notification is on except for "BA" devices, which do not report power.
   SetPropertyNumber(PIDX_PowerNotify, IsCountry(u"BA") ? 0 : 1);  // OPOS_PN_ENABLED

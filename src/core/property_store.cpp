@@ -1,9 +1,13 @@
 // The property store of the service object: construction with the initial property values,
 // the four property accessors and the reference count.
 #include <iterator>
+#include <memory>
+#include <utility>
 
 #include "core/fiscal_printer.h"
 #include "core/text_encoding.h"
+#include "core/configuration.h"
+#include "dataservices/data_services.h"
 
 namespace fptr {
 
@@ -81,6 +85,20 @@ uint32_t COPOSFiscalPrinter::Release() {
 COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
     : fp(*platform.clock, platform.makeSerialPort()), platform_(platform) {
   for (const InitialNumber& initial : kInitialNumbers) SetPropertyNumber(initial.pidx, initial.value);
+  DataServicesContext data;
+  data.isBaDevice = [this] { return IsCountry(u"BA"); };
+  data.readDword = [this](const std::u16string& valueName, int32_t defaultValue) {
+    return ReadRegistryDword(valueName, defaultValue);
+  };
+  data.readString = [this](const std::u16string& valueName, size_t bufferBytes, std::u16string* text) {
+    return ReadRegistryString(valueName, bufferBytes, text);
+  };
+  data.configStore = [this] { return platform_.config; };
+  data.userSyncKey = [this] { return UserSyncKey(deviceNameText_); };
+  data.readDeviceInformation = [this](uint16_t* syncId, int32_t* itemCount, int32_t* clientCount) {
+    return fp.ReadDeviceInformation(syncId, itemCount, clientCount);
+  };
+  dataServices_ = std::make_unique<DataServices>(std::move(data));
   RegisterTextCodePage(platform.codePage);  // device texts convert through this platform
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/fiscal_printer.h"
 #include "core/text_encoding.h"
+#include "dataservices/direct_io_request.h"
 #include "device/device_result.h"
 
 namespace fptr {

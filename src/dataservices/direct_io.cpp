@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "dataservices/direct_io_functions.h"
 #include "dataservices/hex_text.h"
@@ -102,8 +103,8 @@ void ForgetErasedItems(COPOSFiscalPrinter& so) {
   if (!so.ReadRegistryString(u"SyncItemDB", 520, &path)) return;
   // Created anew and empty; a file that cannot be created is left as it is.
   if (std::FILE* file = OpenFile(path, "wb")) std::fclose(file);
-  so.BuildItemIndex(-1);
-  if (so.SyncItemID != -1) so.StoreSyncItemID(0);
+  so.Data().BuildItemIndex(-1);
+  if (so.Data().SyncItemID != -1) so.Data().StoreSyncItemID(0);
 }
 
 // Raw pass-through: the first byte of the working text is the command code, the rest its

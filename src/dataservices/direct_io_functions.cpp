@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "dataservices/direct_io_functions.h"
@@ -63,7 +64,7 @@ void RefreshStateFunction(DirectIOCall& call) {
 }
 
 void StoreDocumentText(DirectIOCall& call) {
-  DocumentData& d = call.so.documentData;
+  DocumentData& d = call.so.Data().documentData;
   const std::string_view text = call.request.Argument();
   switch (call.request.function) {
     case 2: d.clientText1.Set(text); break;
@@ -156,7 +157,7 @@ void DeferredPrintFunction(DirectIOCall& call) {
   uint32_t value = 0;
   LeadingUnsigned(text.substr(0, semicolon), &mask);
   if (semicolon != std::string_view::npos) LeadingUnsigned(text.substr(semicolon + 1), &value);
-  DocumentData& d = call.so.documentData;
+  DocumentData& d = call.so.Data().documentData;
   if (mask & 1u) d.deferredPrintOne = (value & 1u) != 0;
   if (mask & 2u) d.deferredPrintTwo = (value & 1u) != 0;
   Succeed(call);
@@ -180,25 +181,25 @@ void OperatorFunction(DirectIOCall& call) {
     call.so.ReportError(call.pRC, OPOS_E_ILLEGAL);
     return;
   }
-  DocumentData& d = call.so.documentData;
+  DocumentData& d = call.so.Data().documentData;
   d.operatorNumber = static_cast<uint32_t>(op);
   if (semicolon != std::string_view::npos) d.operatorPassword.Set(password);
   Succeed(call);
 }
 
 void ClientNumberFunction(DirectIOCall& call) {
-  call.so.documentData.clientNumber = Clamp32(LeadingNumber(call.request.Argument()));
+  call.so.Data().documentData.clientNumber = Clamp32(LeadingNumber(call.request.Argument()));
   Succeed(call);
 }
 
 void RefundCharacterFunction(DirectIOCall& call) {
   const std::string_view text = call.request.Argument();
-  call.so.documentData.refundCharacter = text.empty() ? '\0' : text[0];
+  call.so.Data().documentData.refundCharacter = text.empty() ? '\0' : text[0];
   Succeed(call);
 }
 
 void NewItemSubgroupFunction(DirectIOCall& call) {
-  call.so.documentData.NewItemSubgroup = static_cast<uint16_t>(LeadingNumber(call.request.Argument()) & 0xFFFF);
+  call.so.Data().documentData.NewItemSubgroup = static_cast<uint16_t>(LeadingNumber(call.request.Argument()) & 0xFFFF);
   Succeed(call);
 }
 

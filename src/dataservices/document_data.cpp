@@ -1,7 +1,5 @@
 #include "dataservices/document_data.h"
 
-#include "core/fiscal_printer.h"
-
 namespace fptr {
 
 void DocumentData::Clear() {
@@ -15,7 +13,5 @@ void DocumentData::Clear() {
   clientNumberReference.Clear();
   refundCharacter = '0';
 }
-
-void COPOSFiscalPrinter::ClearDocumentData() { documentData.Clear(); }
 
 }  // namespace fptr

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "dataservices/pc_text_file.h"
 #include "dataservices/sync_database.h"
@@ -70,7 +71,9 @@ int32_t COPOSFiscalPrinter::SyncDatabase(std::u16string* pString, int32_t* pData
   // A read of all items (or the item list) takes the device's item count as it is now, not
   // as it was at the claim: items programmed since then are read too. Without the device's
   // count the configured one stands.
-  if (*pData == kReadAllItems && RefreshSyncState() && DeviceItemCount >= 0) request.count = DeviceItemCount;
+  if (*pData == kReadAllItems && Data().RefreshSyncState() && Data().DeviceItemCount >= 0) {
+    request.count = Data().DeviceItemCount;
+  }
   request.workingPath = !pString->empty() && (*pString)[0] == u'+' && request.mode != 3
                             ? pString->substr(1, kMaxWorkingPath)
                             : request.registryPath;
@@ -115,11 +118,11 @@ int32_t COPOSFiscalPrinter::AddOrUpdateClient(std::string* request) {
   char* fields[kMaxTabFields];
   if (SplitTabFields(line.data(), fields) != kClientFieldCount) return kNoClientSlot;
   int32_t number = 0;
-  for (int32_t i = 0; i < clientIndex.count() && number == 0; ++i)
-    if (clientIndex.Entry(i) == fields[0]) number = i + 1;
-  for (int32_t i = 0; i < clientIndex.count() && number == 0; ++i)
-    if (clientIndex.Entry(i).empty()) number = i + 1;
-  if (number == 0 && DeviceClientCount != -1) number = DeviceClientCount + 1;
+  for (int32_t i = 0; i < Data().clientIndex.count() && number == 0; ++i)
+    if (Data().clientIndex.Entry(i) == fields[0]) number = i + 1;
+  for (int32_t i = 0; i < Data().clientIndex.count() && number == 0; ++i)
+    if (Data().clientIndex.Entry(i).empty()) number = i + 1;
+  if (number == 0 && Data().DeviceClientCount != -1) number = Data().DeviceClientCount + 1;
   if (number == 0) return kNoClientSlot;
   const int32_t result =
       fp.ProgramClient(static_cast<uint32_t>(number), fields[0], fields[1], fields[2], fields[3], fields[4]);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "dataservices/file_rewrite.h"
 #include "dataservices/pc_text_file.h"
@@ -154,8 +155,8 @@ class ProgrammingRun {
     input_.Close();
     if (taken_ > 0) RewriteFiles();
     progress_.Finish();
-    if (clients_) so_.BuildClientIndex();
-    else so_.BuildItemIndex(-1);
+    if (clients_) so_.Data().BuildClientIndex();
+    else so_.Data().BuildItemIndex(-1);
     return out_;
   }
 
@@ -276,7 +277,7 @@ class ProgrammingRun {
     // The quantity record carries the unit code so that the quantity field is sent.
     so_.fp.ProgramItem(number, f[kItemNameField], kItemQuantityRecord, subgroup,
                        unitCode.empty() ? std::string("  ") : unitCode, kItemNoExtra, quantity);
-    if (so_.SyncItemID != -1 && so_.StoreSyncItemID((so_.SyncItemID + 1) % 65536) != 0) {
+    if (so_.Data().SyncItemID != -1 && so_.Data().StoreSyncItemID((so_.Data().SyncItemID + 1) % 65536) != 0) {
       out_ = {kResultFileError, Numbered("Can't update SyncItemID at PLU %d", record)};
       return false;
     }
@@ -310,9 +311,9 @@ class ProgrammingRun {
       if (!RewriteFile(Utf8FromWide(request_.workingPath), text, LineEnds::kCrLf) && out_.code == kResultOk)
         out_ = {kResultFileError, "File I/O error"};
     }
-    if (request_.mode == 3 && so_.RefreshSyncState() && so_.DeviceItemCount != -1 && so_.SyncItemID != -1 &&
-        so_.DeviceItemCount == taken_)
-      so_.StoreSyncItemID(so_.DeviceSyncId);
+    if (request_.mode == 3 && so_.Data().RefreshSyncState() && so_.Data().DeviceItemCount != -1 &&
+        so_.Data().SyncItemID != -1 && so_.Data().DeviceItemCount == taken_)
+      so_.Data().StoreSyncItemID(so_.Data().DeviceSyncId);
     if (mirrored_ && !RewriteFile(Utf8FromWide(request_.registryPath), mirror_.Text(), LineEnds::kCrLf) &&
         out_.code == kResultOk)
       out_ = {kResultFileError, "File I/O error"};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "dataservices/file_rewrite.h"
 #include "dataservices/pc_text_file.h"
@@ -158,7 +159,7 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
       out.code = so.fp.ReadItem(static_cast<uint32_t>(r), &item);
       if (out.code != kResultOk) break;
       std::string barCode = WithoutTrailingSpaces(item.text144);
-      if (barCode.empty() && item.price != 0 && r <= ItemIndex::kCapacity) barCode = so.itemIndex.Code(r - 1);
+      if (barCode.empty() && item.price != 0 && r <= ItemIndex::kCapacity) barCode = so.Data().itemIndex.Code(r - 1);
       if (request.print) {
         if (item.price != 0) {
           const std::string text = ItemListText(r, request.count, item, barCode, messageLength);
@@ -184,14 +185,15 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
   progress.Finish();
 
   if (request.clients) {
-    so.BuildClientIndex();
+    so.Data().BuildClientIndex();
   } else if (!request.print) {
-    so.BuildItemIndex(-1);
-    if (request.mode == 1 && out.code == kResultOk && out.text.empty() && so.RefreshSyncState() &&
-        so.SyncItemID != -1 && so.DeviceItemCount != -1 && so.StoreSyncItemID(so.DeviceSyncId) != 0) {
+    so.Data().BuildItemIndex(-1);
+    if (request.mode == 1 && out.code == kResultOk && out.text.empty() && so.Data().RefreshSyncState() &&
+        so.Data().SyncItemID != -1 && so.Data().DeviceItemCount != -1 &&
+        so.Data().StoreSyncItemID(so.Data().DeviceSyncId) != 0) {
       out.registryFailure = true;
       out.text = "Can't update SyncItemID";
-      if (!so.syncStoreError.empty()) out.text += ": " + so.syncStoreError;
+      if (!so.Data().syncStoreError.empty()) out.text += ": " + so.Data().syncStoreError;
     }
   }
   return out;

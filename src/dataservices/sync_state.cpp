@@ -1,28 +1,48 @@
-// The item-database change counters of "BA" devices: the PC keeps SyncItemID in the user's
-// own key and compares it with the counter the device reports, so that a change of the
-// device's item database that did not come through the PC item file is noticed before sales.
-#include "core/configuration.h"
-#include "core/fiscal_printer.h"
+// The data services component's own steps: building the PC item and client indexes from the
+// files the configuration names, and the item-database change counters of "BA" devices: the
+// PC keeps SyncItemID in the user's own key and compares it with the counter the device
+// reports, so that a change of the device's item database that did not come through the PC
+// item file is noticed before sales.
+#include "dataservices/data_services.h"
+#include "platform/config_store.h"
+#include "platform/utf8.h"
 
 namespace fptr {
 
 namespace {
+constexpr size_t kPathBufferBytes = 520;  // paths of up to 259 characters
 constexpr int32_t kNothingStored = 65536;
 constexpr int32_t kItemDatabaseNotSynchronised = 272;
 constexpr int32_t kStoreRefused = 1;
 const std::u16string kSyncItemIdName = u"SyncItemID";
 }  // namespace
 
-bool COPOSFiscalPrinter::RefreshSyncState() {
+int64_t DataServices::BuildItemIndex(int32_t lineNumber) {
+  itemIndex.Clear();
+  std::u16string path;
+  if (!context_.readString(u"SyncItemDB", kPathBufferBytes, &path)) return -1;
+  return itemIndex.Build(Utf8FromWide(path), lineNumber);
+}
+
+void DataServices::BuildClientIndex() {
+  clientIndex.Clear();
+  int32_t count = context_.readDword(u"SyncClientCount", 0);
+  if (count <= 0) return;
+  std::u16string path;
+  context_.readString(u"SyncClientDB", kPathBufferBytes, &path);  // not set: every entry empty
+  clientIndex.Build(Utf8FromWide(path), count);
+}
+
+bool DataServices::RefreshSyncState() {
   DeviceClientCount = -1;
   SyncItemID = -1;
   DeviceItemCount = -1;
-  if (!IsCountry(u"BA")) return true;
+  if (!context_.isBaDevice()) return true;
 
-  ConfigStore* store = platform_.config;
+  ConfigStore* store = context_.configStore();
   if (!store) return false;
   ConfigValue value;
-  if (!store->Read(ConfigHive::kCurrentUser, UserSyncKey(deviceNameText_), kSyncItemIdName, &value)) {
+  if (!store->Read(ConfigHive::kCurrentUser, context_.userSyncKey(), kSyncItemIdName, &value)) {
     SyncItemID = kNothingStored;
   } else if (value.type == ConfigType::kDword) {
     SyncItemID = static_cast<int32_t>(value.dword);
@@ -34,24 +54,23 @@ bool COPOSFiscalPrinter::RefreshSyncState() {
   uint16_t syncId = 0;
   int32_t itemCount = -1;
   int32_t clientCount = -1;
-  if (fp.ReadDeviceInformation(&syncId, &itemCount, &clientCount) != 0) return false;
+  if (context_.readDeviceInformation(&syncId, &itemCount, &clientCount) != 0) return false;
   DeviceSyncId = syncId;
   DeviceItemCount = itemCount;
   DeviceClientCount = clientCount;
   return true;
 }
 
-int32_t COPOSFiscalPrinter::StoreSyncItemID(int32_t value) {
-  if (!IsCountry(u"BA")) return 0;
+int32_t DataServices::StoreSyncItemID(int32_t value) {
+  if (!context_.isBaDevice()) return 0;
   SyncItemID = value;
-  ConfigStore* store = platform_.config;
-  bool stored = store && store->WriteUserDword(UserSyncKey(deviceNameText_), kSyncItemIdName,
-                                               static_cast<uint32_t>(value));
+  ConfigStore* store = context_.configStore();
+  bool stored = store && store->WriteUserDword(context_.userSyncKey(), kSyncItemIdName, static_cast<uint32_t>(value));
   syncStoreError = stored || !store ? std::string() : store->LastWriteError();
   return stored ? 0 : kStoreRefused;
 }
 
-int32_t COPOSFiscalPrinter::CheckItemDatabaseSync() {
+int32_t DataServices::CheckItemDatabaseSync() {
   bool ok = RefreshSyncState();
   if (ok && DeviceItemCount != -1 && SyncItemID >= 0 && SyncItemID <= 65535 && SyncItemID != DeviceSyncId) {
     return kItemDatabaseNotSynchronised;

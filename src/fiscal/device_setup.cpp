@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "device/device_result.h"
 #include "fiscal/opos_text.h"
 
@@ -137,7 +138,7 @@ int32_t COPOSFiscalPrinter::SetPOSID(const std::u16string& POSID, const std::u16
     }
   }
   std::string name;
-  const uint32_t operatorNumber = documentData.operatorNumber;
+  const uint32_t operatorNumber = Data().documentData.operatorNumber;
   int32_t r = fp.ReadOperator(operatorNumber, &name);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
@@ -145,7 +146,7 @@ int32_t COPOSFiscalPrinter::SetPOSID(const std::u16string& POSID, const std::u16
   }
   const std::string cashier = DeviceTextOf(CashierID, kIdentifierLength);
   if (cashier != name) {
-    ReportDeviceResult(pRC, fp.ProgramOperator(operatorNumber, cashier, documentData.operatorPassword.str()));
+    ReportDeviceResult(pRC, fp.ProgramOperator(operatorNumber, cashier, Data().documentData.operatorPassword.str()));
   } else {
     ReportSuccess(pRC);
   }

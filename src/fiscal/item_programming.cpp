@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
+#include "dataservices/direct_io_request.h"
 #include "dataservices/file_rewrite.h"
 #include "device/device_result.h"
 #include "device/programming_commands.h"
@@ -66,13 +68,13 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
   const int32_t count = ReadRegistryDword(u"SyncItemCount", 0);
   const int32_t slots = std::min(count, ItemIndex::kCapacity);
   for (int32_t i = 0; i < slots; ++i) {
-    if (itemIndex.Name(i) != name) continue;
-    if (!SameVatGroup(itemIndex.Vat(i), v)) r = kTaxGroupsConflict;
+    if (Data().itemIndex.Name(i) != name) continue;
+    if (!SameVatGroup(Data().itemIndex.Vat(i), v)) r = kTaxGroupsConflict;
     *n = i + 1;
     break;
   }
   // An item found with a price is sold with its programmed data.
-  if (*n > 0 && itemIndex.Price(*n - 1) != 0) {
+  if (*n > 0 && Data().itemIndex.Price(*n - 1) != 0) {
     LastItemNumber = *n;
     return r;
   }
@@ -81,8 +83,9 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
   bool programmed = false;
   const char* unitCode = UnitCodeOf(UnitName);
   for (int32_t i = *n > 0 ? *n - 1 : 0; i < slots; ++i) {
-    if (itemIndex.Price(i) != 0) continue;
-    r = fp.ProgramItem(static_cast<uint32_t>(i + 1), name, v, documentData.NewItemSubgroup, unitCode, kItemNoExtra, p);
+    if (Data().itemIndex.Price(i) != 0) continue;
+    r = fp.ProgramItem(static_cast<uint32_t>(i + 1), name, v, Data().documentData.NewItemSubgroup, unitCode,
+                       kItemNoExtra, p);
     if (r == kResultOk) {
       *n = i + 1;
       programmed = true;
@@ -104,17 +107,17 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
     const int32_t readBack = RunDataService(read, &data, &text, &rc);
     if (readBack != kResultOk) r = readBack;
     LogOperation("_ProgItem\tCode=%d, Name \"%s\", Price %.2lf, UnitCode %s, Subgroup %d", *n, name.c_str(), p, unitCode,
-                 static_cast<int>(documentData.NewItemSubgroup));
-    if (SyncItemID != -1) StoreSyncItemID((SyncItemID + 1) % 65536);  // its result is not examined
+                 static_cast<int>(Data().documentData.NewItemSubgroup));
+    if (Data().SyncItemID != -1) Data().StoreSyncItemID((Data().SyncItemID + 1) % 65536);  // its result is not examined
   }
   LastItemNumber = *n;
   return r;
 }
 
 void COPOSFiscalPrinter::UpdateItemFilePrice(int32_t n, double p) {
-  const int64_t offset = BuildItemIndex(n);
-  if (offset < 0 || itemIndex.path().empty()) return;
-  const std::string& path = itemIndex.path();
+  const int64_t offset = Data().BuildItemIndex(n);
+  if (offset < 0 || Data().itemIndex.path().empty()) return;
+  const std::string& path = Data().itemIndex.path();
   // Opened for reading and writing, as an edit of it would be: a file that may not be
   // written is left alone.
   std::FILE* in = OpenFile(path, "r+b");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "fiscal/fiscal_codes.h"
@@ -46,7 +47,7 @@ int32_t COPOSFiscalPrinter::ItemCodeLookup(const std::u16string& Description) {
 
   // A bar code: without its check digit when it has one (EAN-8, EAN-13).
   if (rest.size() == 8 || rest.size() == 13) rest.pop_back();
-  return itemIndex.FindCode(rest);
+  return Data().itemIndex.FindCode(rest);
 }
 
 }  // namespace fptr

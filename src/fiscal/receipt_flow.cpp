@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "device/device_result.h"
 #include "device/field_encoding.h"
 #include "device/receipt_commands.h"
@@ -19,9 +20,9 @@ double ReceiptNumberValue(const std::string& text) { return ParseDecimal(text); 
 
 }  // namespace
 
-uint32_t COPOSFiscalPrinter::ReceiptOperatorNumber() const { return documentData.operatorNumber; }
+uint32_t COPOSFiscalPrinter::ReceiptOperatorNumber() const { return Data().documentData.operatorNumber; }
 
-std::string COPOSFiscalPrinter::ReceiptOperatorPassword() const { return documentData.operatorPassword.str(); }
+std::string COPOSFiscalPrinter::ReceiptOperatorPassword() const { return Data().documentData.operatorPassword.str(); }
 
 void COPOSFiscalPrinter::CompleteDeviceOutput(int32_t* pRC, int32_t result) {
   const OposResult r = MapDeviceResult(result);
@@ -51,11 +52,11 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
   // The deferred-print bits follow the current modes at every opening, so that switching a
   // mode off takes effect with the next receipt.
   uint32_t flags = fp.receiptFlags() & ~(kDeferredPrintOne | kDeferredPrintTwo);
-  if (documentData.deferredPrintOne) flags |= kDeferredPrintOne;
-  if (documentData.deferredPrintTwo) flags |= kDeferredPrintTwo;
+  if (Data().documentData.deferredPrintOne) flags |= kDeferredPrintOne;
+  if (Data().documentData.deferredPrintTwo) flags |= kDeferredPrintTwo;
   fp.SetReceiptFlags(flags);
 
-  DocumentData& doc = documentData;
+  DocumentData& doc = Data().documentData;
   const uint32_t operatorNumber = ReceiptOperatorNumber();
   const std::string password = ReceiptOperatorPassword();
   const bool ba = IsCountry(u"BA");
@@ -74,7 +75,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
     }
 
     case FPTR_RT_SALES: {
-      if (ba && CheckItemDatabaseSync() == kResultItemDbNotSynchronised) {
+      if (ba && Data().CheckItemDatabaseSync() == kResultItemDbNotSynchronised) {
         ReportDeviceResult(pRC, kResultItemDbNotSynchronised);
         return 0;
       }
@@ -110,7 +111,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
           ReportError(pRC, OPOS_E_ILLEGAL);
           return 0;
         }
-        if (CheckItemDatabaseSync() == kResultItemDbNotSynchronised) {
+        if (Data().CheckItemDatabaseSync() == kResultItemDbNotSynchronised) {
           ReportDeviceResult(pRC, kResultItemDbNotSynchronised);
           return 0;
         }
@@ -153,7 +154,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
       const double receiptNumber = ReceiptNumberValue(doc.refundReceiptNumber.str());
       int32_t r = kResultOk;
       if (ba) {
-        if (CheckItemDatabaseSync() == kResultItemDbNotSynchronised) {
+        if (Data().CheckItemDatabaseSync() == kResultItemDbNotSynchronised) {
           ReportDeviceResult(pRC, kResultItemDbNotSynchronised);
           return 0;
         }
@@ -238,7 +239,7 @@ int32_t COPOSFiscalPrinter::EndFiscalReceipt(int32_t PrintHeader, int32_t* pRC) 
     case FPTR_RT_SALES:
     case FPTR_RT_SIMPLE_INVOICE:
     case FPTR_RT_REFUND: {
-      ClearDocumentData();
+      Data().ClearDocumentData();
       if (PropertyNumber(PIDXFptr_PrinterState) != FPTR_PS_FISCAL_RECEIPT_ENDING) {
         ReportExtendedError(pRC, OPOS_EFPTR_WRONG_STATE);
         return 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "device/device_result.h"
 #include "fiscal/opos_text.h"
 
@@ -141,7 +142,7 @@ int32_t COPOSFiscalPrinter::ResetPrinter(int32_t* pRC) {
     ReportError(pRC, OPOS_E_DISABLED);
     return 0;
   }
-  ClearDocumentData();
+  Data().ClearDocumentData();
   // Closes an open non-fiscal receipt and cancels an open fiscal one. The pending item
   // adjustment is kept.
   const int32_t r = fp.ResetReceipt();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
 #include "fiscal/opos_text.h"
 #include "device/device_result.h"
@@ -183,7 +184,7 @@ int32_t COPOSFiscalPrinter::PrintRecCash(int64_t Amount, int32_t* pRC) {
   PrintPreLine();
   const uint32_t currency = PropertyNumber(PIDXFptr_ActualCurrency) == kCurrencyEuro ? 4 : 0;
   const double v = type == FPTR_RT_CASH_IN ? a : -a;
-  const std::string cashText = documentData.cashText.str();
+  const std::string cashText = Data().documentData.cashText.str();
   const int32_t r = fp.CashInOut(ReceiptOperatorNumber(), ReceiptOperatorPassword(), currency, v, cashText);
   if (r != kResultOk) {
     DropPostLine();
@@ -191,7 +192,7 @@ int32_t COPOSFiscalPrinter::PrintRecCash(int64_t Amount, int32_t* pRC) {
     return 0;
   }
   LogOperation("PrintRecCash\t%s%s%.2lf", cashText.c_str(), cashText.empty() ? "" : ": ", a);
-  documentData.cashText.Clear();
+  Data().documentData.cashText.Clear();
   PrintPostLine();
   CompleteOutput(pRC, OPOS_SUCCESS, 0);
   return 0;

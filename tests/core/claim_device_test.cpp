@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "dataservices/data_services.h"
 #include "core/lifecycle_fixture.h"
 #include "device/command_codes.h"
 
@@ -115,30 +116,30 @@ TEST_F(ClaimTest, OperatorSettingsComeFromTheConfiguration) {
   ConfigDword(u"OperatorId", 3);
   ConfigString(u"OperatorPwd", u"4321");
   OpenAndClaim();
-  EXPECT_EQ(so->documentData.operatorNumber, 3u);
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "4321");
+  EXPECT_EQ(so->Data().documentData.operatorNumber, 3u);
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "4321");
 }
 
 TEST_F(ClaimTest, WithoutOperatorSettingsTheBuiltInDefaultsApply) {
   OpenAndClaim();
-  EXPECT_EQ(so->documentData.operatorNumber, 1u);
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "0");
+  EXPECT_EQ(so->Data().documentData.operatorNumber, 1u);
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "0");
 }
 
 TEST_F(ClaimTest, TheClaimTakesTheConfiguredOperatorAgain) {
   OpenAndClaim();
   ASSERT_EQ(Release(), OPOS_SUCCESS);
-  so->documentData.operatorNumber = 7;  // as DirectIO sets it
-  so->documentData.operatorPassword.Set("7777");
+  so->Data().documentData.operatorNumber = 7;  // as DirectIO sets it
+  so->Data().documentData.operatorPassword.Set("7777");
   ASSERT_EQ(Claim(), OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.operatorNumber, 1u);
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "0");
+  EXPECT_EQ(so->Data().documentData.operatorNumber, 1u);
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "0");
 }
 
 TEST_F(ClaimTest, AnOperatorPasswordTooLongForItsFieldCountsAsAbsent) {
   ConfigString(u"OperatorPwd", u"12345");
   OpenAndClaim();
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "0");
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "0");
 }
 
 TEST_F(ClaimTest, OutsideBulgariaThePasswordFieldKeepsFourCharacters) {

@@ -4,13 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "dataservices/data_services.h"
 #include "core/service_fixture.h"
 
 namespace fptr::testing {
 namespace {
 
 TEST_F(ServiceTest, DocumentDataStartsEmpty) {
-  const DocumentData& d = so->documentData;
+  const DocumentData& d = so->Data().documentData;
   EXPECT_TRUE(d.clientText1.empty());
   EXPECT_TRUE(d.clientText2.empty());
   EXPECT_TRUE(d.clientText4.empty());
@@ -81,7 +82,7 @@ TEST(DocumentData, ClientTextFourOfFortyCharactersKeepsThirteen) {
 }
 
 TEST_F(ServiceTest, ClearDocumentDataEmptiesOneDocumentsValuesOnly) {
-  DocumentData& d = so->documentData;
+  DocumentData& d = so->Data().documentData;
   d.clientText1.Set("Client Ltd");
   d.clientText2.Set("Main Street 1");
   d.clientText4.Set("Town");
@@ -102,7 +103,7 @@ TEST_F(ServiceTest, ClearDocumentDataEmptiesOneDocumentsValuesOnly) {
   d.deferredPrintTwo = true;
   d.NewItemSubgroup = 9;
 
-  so->ClearDocumentData();
+  so->Data().ClearDocumentData();
 
   EXPECT_TRUE(d.clientText1.empty());
   EXPECT_TRUE(d.clientText2.empty());

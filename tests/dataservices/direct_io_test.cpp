@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "dataservices/data_services.h"
 #include "core/configuration.h"
 #include "dataservices/hex_text.h"
 #include "device/command_codes.h"
@@ -107,7 +108,7 @@ class DirectIORefusalTest : public DirectIOTest, public ::testing::WithParamInte
 TEST_P(DirectIORefusalTest, IsRefusedBeforeTheDeviceIsTouched) {
   const RefusalCase& c = GetParam();
   if (!c.enabled) Set(PIDX_DeviceEnabled, 0);
-  so->documentData.refundReceiptNumber.Set("77");
+  so->Data().documentData.refundReceiptNumber.Set("77");
   Mark();
   const DirectIOResult r = Call(c.command, c.data, c.text);
   EXPECT_EQ(r.rc, c.rc);
@@ -115,7 +116,7 @@ TEST_P(DirectIORefusalTest, IsRefusedBeforeTheDeviceIsTouched) {
   EXPECT_EQ(r.data, c.data);
   EXPECT_EQ(r.text, c.text);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "77");
+  EXPECT_EQ(so->Data().documentData.refundReceiptNumber.str(), "77");
 }
 
 const std::u16string k511(511, u'A');
@@ -321,7 +322,7 @@ TEST_F(DirectIOTest, RequestWithoutASecretIsLoggedWhole) {
 TEST_F(DirectIOTest, TextOfExactly510CharactersIsTaken) {
   const DirectIOResult r = Function(2, std::u16string(510, u'C'));
   EXPECT_EQ(r.rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.clientText1.str(), std::string(26, 'C'));
+  EXPECT_EQ(so->Data().documentData.clientText1.str(), std::string(26, 'C'));
 }
 
 // ---- item-database erase -------------------------------------------------------------------
@@ -356,23 +357,23 @@ class BaEraseTest : public EraseTest {
 };
 
 TEST_F(BaEraseTest, EmptiesTheItemFileAndStartsTheCounterAgain) {
-  ASSERT_EQ(so->itemIndex.Name(0), "Milk");
-  so->SyncItemID = 9;
+  ASSERT_EQ(so->Data().itemIndex.Name(0), "Milk");
+  so->Data().SyncItemID = 9;
   const DirectIOResult r = Call(3, 0, EraseCommandHex());
   ASSERT_EQ(r.rc, OPOS_SUCCESS);
   EXPECT_EQ(Sent().size(), 1u);
   EXPECT_TRUE(model->State().items.empty());
   EXPECT_EQ(Read(items_), "");
-  EXPECT_EQ(so->itemIndex.Name(0), "");
+  EXPECT_EQ(so->Data().itemIndex.Name(0), "");
   uint32_t counter = 99;
   ASSERT_TRUE(UserCounter(&counter));
   EXPECT_EQ(counter, 0u);
-  EXPECT_EQ(so->SyncItemID, 0);
+  EXPECT_EQ(so->Data().SyncItemID, 0);
   EXPECT_EQ(Logged(), (std::vector<std::string>{"_EraseItemDB"}));
 }
 
 TEST_F(BaEraseTest, UnknownCounterIsNotStored) {
-  so->SyncItemID = -1;
+  so->Data().SyncItemID = -1;
   ASSERT_EQ(Call(3, 0, EraseCommandHex()).rc, OPOS_SUCCESS);
   EXPECT_EQ(Read(items_), "");
   uint32_t counter = 0;
@@ -381,13 +382,13 @@ TEST_F(BaEraseTest, UnknownCounterIsNotStored) {
 
 TEST_F(BaEraseTest, RefusedEraseLeavesTheFile) {
   const std::string before = Read(items_);
-  so->SyncItemID = 9;
+  so->Data().SyncItemID = 9;
   line->AnswerShort(0x4B, 0x23);
   const DirectIOResult r = Call(3, 0, EraseCommandHex());
   EXPECT_EQ(r.rc, OPOS_E_FAILURE);
   EXPECT_EQ(r.data, 0x23);
   EXPECT_EQ(Read(items_), before);
-  EXPECT_EQ(so->SyncItemID, 9);
+  EXPECT_EQ(so->Data().SyncItemID, 9);
   EXPECT_TRUE(Logged().empty());
 }
 
@@ -439,9 +440,10 @@ TEST_P(DocumentTextTest, StoresItsWidthOfTheText) {
   EXPECT_EQ(r.rc, OPOS_SUCCESS);
   EXPECT_EQ(r.data, 0);
   EXPECT_EQ(r.text, text);
-  EXPECT_EQ(GetParam().get(so->documentData), std::string(text.begin(), text.begin() + static_cast<long>(GetParam().kept)));
+  EXPECT_EQ(GetParam().get(so->Data().documentData),
+            std::string(text.begin(), text.begin() + static_cast<long>(GetParam().kept)));
   EXPECT_EQ(Function(GetParam().function, u"").rc, OPOS_SUCCESS);
-  EXPECT_EQ(GetParam().get(so->documentData), "");
+  EXPECT_EQ(GetParam().get(so->Data().documentData), "");
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -461,52 +463,52 @@ INSTANTIATE_TEST_SUITE_P(Functions, DocumentTextTest,
 
 TEST_F(DirectIOTest, HexTextSetsDocumentDataToItsBytesUpToAZero) {
   ASSERT_EQ(Call(11, 2, u"414200434400").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.clientText1.str(), "AB");
+  EXPECT_EQ(so->Data().documentData.clientText1.str(), "AB");
 }
 
 TEST_F(DirectIOTest, DeferredPrintFlagsByMask) {
-  so->documentData.deferredPrintOne = true;
+  so->Data().documentData.deferredPrintOne = true;
   ASSERT_EQ(Function(13, u"2;1").rc, OPOS_SUCCESS);
-  EXPECT_TRUE(so->documentData.deferredPrintOne);
-  EXPECT_TRUE(so->documentData.deferredPrintTwo);
+  EXPECT_TRUE(so->Data().documentData.deferredPrintOne);
+  EXPECT_TRUE(so->Data().documentData.deferredPrintTwo);
   ASSERT_EQ(Function(13, u"1").rc, OPOS_SUCCESS);  // a missing value reads as 0
-  EXPECT_FALSE(so->documentData.deferredPrintOne);
-  EXPECT_TRUE(so->documentData.deferredPrintTwo);
+  EXPECT_FALSE(so->Data().documentData.deferredPrintOne);
+  EXPECT_TRUE(so->Data().documentData.deferredPrintTwo);
   ASSERT_EQ(Function(13, u"3;1").rc, OPOS_SUCCESS);
-  EXPECT_TRUE(so->documentData.deferredPrintOne && so->documentData.deferredPrintTwo);
+  EXPECT_TRUE(so->Data().documentData.deferredPrintOne && so->Data().documentData.deferredPrintTwo);
   ASSERT_EQ(Function(13, u"3;0").rc, OPOS_SUCCESS);
-  EXPECT_FALSE(so->documentData.deferredPrintOne || so->documentData.deferredPrintTwo);
+  EXPECT_FALSE(so->Data().documentData.deferredPrintOne || so->Data().documentData.deferredPrintTwo);
   ASSERT_EQ(Function(13, u"").rc, OPOS_SUCCESS);  // mask 0: nothing changes
 }
 
 TEST_F(DirectIOTest, OperatorNumberAndPassword) {
-  so->documentData.operatorPassword.Set("1");
+  so->Data().documentData.operatorPassword.Set("1");
   ASSERT_EQ(Function(14, u"3").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.operatorNumber, 3u);
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "1");
+  EXPECT_EQ(so->Data().documentData.operatorNumber, 3u);
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "1");
   ASSERT_EQ(Function(14, u"4;abcd").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.operatorNumber, 4u);
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "abcd");
+  EXPECT_EQ(so->Data().documentData.operatorNumber, 4u);
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "abcd");
   // A refused operator changes nothing.
   EXPECT_EQ(Function(14, u"5;abcde").rc, OPOS_E_ILLEGAL);
   EXPECT_EQ(Function(14, u"x;12").rc, OPOS_E_ILLEGAL);
-  EXPECT_EQ(so->documentData.operatorNumber, 4u);
-  EXPECT_EQ(so->documentData.operatorPassword.str(), "abcd");
+  EXPECT_EQ(so->Data().documentData.operatorNumber, 4u);
+  EXPECT_EQ(so->Data().documentData.operatorPassword.str(), "abcd");
 }
 
 TEST_F(DirectIOTest, NumbersAndTheRefundCharacter) {
   ASSERT_EQ(Function(17, u" -42x").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.clientNumber, -42);
+  EXPECT_EQ(so->Data().documentData.clientNumber, -42);
   ASSERT_EQ(Function(17, u"none").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.clientNumber, 0);
+  EXPECT_EQ(so->Data().documentData.clientNumber, 0);
   ASSERT_EQ(Function(18, u"R12").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.refundCharacter, 'R');
+  EXPECT_EQ(so->Data().documentData.refundCharacter, 'R');
   ASSERT_EQ(Function(18, u"").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.refundCharacter, '\0');
+  EXPECT_EQ(so->Data().documentData.refundCharacter, '\0');
   ASSERT_EQ(Function(258, u"7").rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->documentData.NewItemSubgroup, 7u);
+  EXPECT_EQ(so->Data().documentData.NewItemSubgroup, 7u);
   ASSERT_EQ(Function(258, u"65543").rc, OPOS_SUCCESS);  // the low 16 bits
-  EXPECT_EQ(so->documentData.NewItemSubgroup, 7u);
+  EXPECT_EQ(so->Data().documentData.NewItemSubgroup, 7u);
 }
 
 TEST_F(BaDirectIOTest, LastItemNumberAsText) {

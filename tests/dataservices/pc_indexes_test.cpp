@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dataservices/data_services.h"
 #include "core/configuration.h"
 #include "core/service_fixture.h"
 #include "dataservices/client_index.h"
@@ -255,38 +256,38 @@ TEST_F(ConfiguredIndexesTest, OpenServiceBuildsBothIndexes) {
   SetString(u"SyncClientDB", files_.Write("clients.txt", "0001\tACME   \tA\tB\tC\tD\n"));
   SetDword(u"SyncClientCount", 100);
   ASSERT_EQ(Open(), 0);
-  EXPECT_EQ(so->itemIndex.Name(0), "Milk");
-  EXPECT_EQ(so->itemIndex.Code(0), "380012345678");
-  EXPECT_EQ(so->clientIndex.count(), 100);
-  EXPECT_EQ(so->clientIndex.Entry(0), "ACME");
+  EXPECT_EQ(so->Data().itemIndex.Name(0), "Milk");
+  EXPECT_EQ(so->Data().itemIndex.Code(0), "380012345678");
+  EXPECT_EQ(so->Data().clientIndex.count(), 100);
+  EXPECT_EQ(so->Data().clientIndex.Entry(0), "ACME");
 }
 
 TEST_F(ConfiguredIndexesTest, NothingConfiguredGivesEmptyIndexes) {
   ASSERT_EQ(Open(), 0);
-  EXPECT_EQ(so->BuildItemIndex(1), -1);
-  EXPECT_EQ(so->itemIndex.Name(0), "");
-  EXPECT_EQ(so->clientIndex.count(), 0);
+  EXPECT_EQ(so->Data().BuildItemIndex(1), -1);
+  EXPECT_EQ(so->Data().itemIndex.Name(0), "");
+  EXPECT_EQ(so->Data().clientIndex.count(), 0);
   SetDword(u"SyncClientCount", 5);  // a count without a file: five empty entries
-  so->BuildClientIndex();
-  EXPECT_EQ(so->clientIndex.count(), 5);
-  EXPECT_EQ(so->clientIndex.Entry(0), "");
+  so->Data().BuildClientIndex();
+  EXPECT_EQ(so->Data().clientIndex.count(), 5);
+  EXPECT_EQ(so->Data().clientIndex.Entry(0), "");
 }
 
 TEST_F(ConfiguredIndexesTest, ClientCountZeroIgnoresTheFile) {
   SetString(u"SyncClientDB", files_.Write("clients.txt", "0001\tACME\n"));
   SetDword(u"SyncClientCount", 0);
   ASSERT_EQ(Open(), 0);
-  so->BuildClientIndex();
-  EXPECT_EQ(so->clientIndex.count(), 0);
-  EXPECT_EQ(so->clientIndex.Entry(0), "");
+  so->Data().BuildClientIndex();
+  EXPECT_EQ(so->Data().clientIndex.count(), 0);
+  EXPECT_EQ(so->Data().clientIndex.Entry(0), "");
 }
 
 TEST_F(ConfiguredIndexesTest, BuildItemIndexGivesTheOffsetOfAnItemLine) {
   SetString(u"SyncItemDB", files_.Write("items.txt", "00001\tA\t1.00\tA\n00002\tB\t2.00\tB\n"));
   ASSERT_EQ(Open(), 0);
-  EXPECT_EQ(so->BuildItemIndex(2), 15);
-  EXPECT_EQ(so->itemIndex.Name(1), "B");
-  EXPECT_EQ(so->BuildItemIndex(3), -1);
+  EXPECT_EQ(so->Data().BuildItemIndex(2), 15);
+  EXPECT_EQ(so->Data().itemIndex.Name(1), "B");
+  EXPECT_EQ(so->Data().BuildItemIndex(3), -1);
 }
 
 }  // namespace

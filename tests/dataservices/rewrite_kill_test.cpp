@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "dataservices/data_services.h"
 #include "dataservices/sync_fixture.h"
 
 namespace fptr {
@@ -67,7 +68,7 @@ class RewriteKillTest : public testing::SyncTest {
 TEST_F(RewriteKillTest, EveryRewrittenFileIsOldOrNewWhole) {
   inputPath = folder.File("input.txt");
   WriteLines(inputPath, {"00003\tProgrammed\t7.00\t2\t0\tkg\t1.000\t0\t0\t0\t0\t0\t12345"});
-  so->DeviceItemCount = kItems;
+  so->Data().DeviceItemCount = kItems;
   std::set<std::string> items{Slurp(itemsPath)};
   std::set<std::string> clients{Slurp(clientsPath)};
   Cycle(&items, &clients);

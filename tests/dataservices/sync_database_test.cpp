@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "dataservices/data_services.h"
 #include "dataservices/sync_fixture.h"
 
 namespace fptr {
@@ -24,7 +25,7 @@ TEST_F(SyncTest, ItemRoundTripKeepsDeviceFileAndCounterInStep) {
   EXPECT_EQ(lines[0], "00001\tMilk\t2.50\t2\t3\tkg\t5.000\t0\t0.000\t0.00\t0.000\t0.00\t380001");
   EXPECT_EQ(Fields(lines[2])[1], "Cheese with a long name 1234567");
   EXPECT_EQ(StoredSyncItemID(), model->State().itemChangeCounter) << "a complete read adopts the device's counter";
-  EXPECT_EQ(so->itemIndex.Name(1), "Bread") << "the index follows the new file";
+  EXPECT_EQ(so->Data().itemIndex.Name(1), "Bread") << "the index follows the new file";
   EXPECT_TRUE(EveryLineEndsWithCrLf(itemsPath));
 
   // New prices in the file, programmed back in update mode.
@@ -42,7 +43,7 @@ TEST_F(SyncTest, ItemRoundTripKeepsDeviceFileAndCounterInStep) {
 
   ASSERT_EQ(Call(261).rc, OPOS_SUCCESS);
   EXPECT_EQ(FileLines(itemsPath), lines) << "device and file agree";
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
 }
 
 TEST_F(SyncTest, ClientRoundTrip) {
@@ -53,7 +54,7 @@ TEST_F(SyncTest, ClientRoundTrip) {
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "0001\tACME         \tStreet ACME       \tTown              \tIDACME            \t" +
                           std::string(18, ' '));
-  EXPECT_EQ(so->clientIndex.Entry(3), "Initech");
+  EXPECT_EQ(so->Data().clientIndex.Entry(3), "Initech");
   EXPECT_TRUE(EveryLineEndsWithCrLf(clientsPath));
   auto f = Fields(lines[1]);
   f[2] = "New street";
@@ -147,7 +148,7 @@ TEST_F(SyncTest, OneRecordBecomesItsLineOfTheFile) {
   // A file with CR LF already keeps one CR per line.
   ASSERT_EQ(Call(260, u"#7").rc, OPOS_SUCCESS);
   EXPECT_EQ(Slurp(itemsPath), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + record + "8\r\n9\r\n10\r\n");
-  EXPECT_EQ(so->itemIndex.Name(6), "Tea");
+  EXPECT_EQ(so->Data().itemIndex.Name(6), "Tea");
 }
 
 // Into a file that does not exist or is empty, the record still becomes line n: n - 1 empty
@@ -171,8 +172,8 @@ TEST_P(SyncSingleIntoEmptyTest, TheRecordBecomesItsLine) {
   ASSERT_EQ(lines.size(), 4u) << Slurp(path);
   EXPECT_EQ(lines[0] + lines[1] + lines[2], "");
   EXPECT_EQ(Fields(lines[3])[1].substr(0, c.clients ? 4 : 3), c.clients ? "ACME" : "Tea");
-  if (!c.clients) EXPECT_EQ(so->itemIndex.Name(3), "Tea");
-  else EXPECT_EQ(so->clientIndex.Entry(3), "ACME");
+  if (!c.clients) EXPECT_EQ(so->Data().itemIndex.Name(3), "Tea");
+  else EXPECT_EQ(so->Data().clientIndex.Entry(3), "ACME");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncSingleIntoEmptyTest,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dataservices/data_services.h"
 #include "core/configuration.h"
 #include "support/so_fixture.h"
 #include "support/temp_folder.h"
@@ -61,7 +62,7 @@ class SyncTest : public EnabledDeviceTest {
     });
   }
   // Reads the device's counters as the service object does after a claim.
-  void RefreshCounters() { ASSERT_TRUE(so->RefreshSyncState()); }
+  void RefreshCounters() { ASSERT_TRUE(so->Data().RefreshSyncState()); }
 
   static std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
   static std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }

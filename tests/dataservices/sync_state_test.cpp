@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dataservices/data_services.h"
 #include "core/configuration.h"
 #include "core/service_fixture.h"
 #include "device/scripted_device.h"
@@ -82,13 +83,13 @@ class SyncStateTest : public testing::ServiceTest {
 TEST_F(SyncStateTest, OtherCountriesNeitherReadNorWrite) {
   Open(u"BG");
   StoreUser(5);
-  EXPECT_TRUE(so->RefreshSyncState());
-  EXPECT_EQ(so->SyncItemID, -1);
-  EXPECT_EQ(so->DeviceItemCount, -1);
-  EXPECT_EQ(so->DeviceClientCount, -1);
-  EXPECT_EQ(so->StoreSyncItemID(9), 0);
+  EXPECT_TRUE(so->Data().RefreshSyncState());
+  EXPECT_EQ(so->Data().SyncItemID, -1);
+  EXPECT_EQ(so->Data().DeviceItemCount, -1);
+  EXPECT_EQ(so->Data().DeviceClientCount, -1);
+  EXPECT_EQ(so->Data().StoreSyncItemID(9), 0);
   EXPECT_EQ(Stored(), 5);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
   EXPECT_EQ(FramesSent(), 0u);
 }
 
@@ -96,22 +97,22 @@ TEST_F(SyncStateTest, FirstCheckAdoptsThenCountersMustMoveTogether) {
   Open(u"ba");
   if (!ReadoutBuilt()) GTEST_SKIP() << "database-information readout not built yet";
   DeviceReports(17, 250, 30);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
   EXPECT_EQ(Stored(), 17) << "the PC adopts the device's counter the first time";
-  EXPECT_EQ(so->SyncItemID, 17);
-  EXPECT_EQ(so->DeviceSyncId, 17);
-  EXPECT_EQ(so->DeviceItemCount, 250);
-  EXPECT_EQ(so->DeviceClientCount, 30);
+  EXPECT_EQ(so->Data().SyncItemID, 17);
+  EXPECT_EQ(so->Data().DeviceSyncId, 17);
+  EXPECT_EQ(so->Data().DeviceItemCount, 250);
+  EXPECT_EQ(so->Data().DeviceClientCount, 30);
 
   // The PC programs an item: both counters move.
-  EXPECT_EQ(so->StoreSyncItemID((so->SyncItemID + 1) % 65536), 0);
+  EXPECT_EQ(so->Data().StoreSyncItemID((so->Data().SyncItemID + 1) % 65536), 0);
   DeviceReports(18);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
   EXPECT_EQ(Stored(), 18);
 
   // Someone changes the device's items behind the PC's back.
   DeviceReports(19);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 272);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 272);
   EXPECT_EQ(Stored(), 18) << "a failed check stores nothing";
 }
 
@@ -120,23 +121,23 @@ TEST_F(SyncStateTest, CounterWrapsAt65536) {
   if (!ReadoutBuilt()) GTEST_SKIP() << "database-information readout not built yet";
   StoreUser(65535);
   DeviceReports(65535);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
-  EXPECT_EQ(so->StoreSyncItemID((so->SyncItemID + 1) % 65536), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().StoreSyncItemID((so->Data().SyncItemID + 1) % 65536), 0);
   DeviceReports(0);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
 }
 
 TEST_F(SyncStateTest, UnusableStoredValuePassesWithoutAskingTheDevice) {
   Open(u"BA");
   for (uint32_t bad : {70000u, 0xFFFFFFFFu}) {
     StoreUser(bad);
-    EXPECT_FALSE(so->RefreshSyncState()) << bad;
-    EXPECT_EQ(so->CheckItemDatabaseSync(), 0) << bad;
+    EXPECT_FALSE(so->Data().RefreshSyncState()) << bad;
+    EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0) << bad;
     EXPECT_EQ(Stored(), static_cast<int64_t>(bad)) << "left as it was";
   }
   vp.config.SetString(ConfigHive::kCurrentUser, UserSyncKey(kDevice), u"SyncItemID", u"7");
-  EXPECT_FALSE(so->RefreshSyncState()) << "a text is not a counter";
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_FALSE(so->Data().RefreshSyncState()) << "a text is not a counter";
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
   EXPECT_EQ(FramesSent(), 0u);
 }
 
@@ -145,18 +146,18 @@ TEST_F(SyncStateTest, StoredNothingYetMarkerIsAdoptedLikeAbsence) {
   if (!ReadoutBuilt()) GTEST_SKIP() << "database-information readout not built yet";
   StoreUser(65536);
   DeviceReports(3);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
   EXPECT_EQ(Stored(), 3);
 }
 
 TEST_F(SyncStateTest, DeviceFailurePassesAndStoresNothing) {
   Open(u"BA");
   device_.defaultFrame = testing::DataAnswer("too short");
-  EXPECT_FALSE(so->RefreshSyncState());
-  EXPECT_EQ(so->DeviceItemCount, -1);
-  EXPECT_EQ(so->DeviceClientCount, -1);
-  EXPECT_EQ(so->SyncItemID, 65536);
-  EXPECT_EQ(so->CheckItemDatabaseSync(), 0);
+  EXPECT_FALSE(so->Data().RefreshSyncState());
+  EXPECT_EQ(so->Data().DeviceItemCount, -1);
+  EXPECT_EQ(so->Data().DeviceClientCount, -1);
+  EXPECT_EQ(so->Data().SyncItemID, 65536);
+  EXPECT_EQ(so->Data().CheckItemDatabaseSync(), 0);
   EXPECT_EQ(Stored(), -1);
 }
 
@@ -164,10 +165,10 @@ TEST_F(SyncStateTest, RefusedWriteIsReported) {
   Open(u"BA");
   ReadOnlyStore readOnly(vp.config);
   vp.platform().config = &readOnly;
-  EXPECT_NE(so->StoreSyncItemID(4), 0);
-  EXPECT_EQ(so->SyncItemID, 4);
+  EXPECT_NE(so->Data().StoreSyncItemID(4), 0);
+  EXPECT_EQ(so->Data().SyncItemID, 4);
   vp.platform().config = &vp.config;
-  EXPECT_EQ(so->StoreSyncItemID(4), 0);
+  EXPECT_EQ(so->Data().StoreSyncItemID(4), 0);
   EXPECT_EQ(Stored(), 4);
 }
 

@@ -4,6 +4,7 @@
 // with its user break, and the release is complete when DirectIO returns.
 #include <gtest/gtest.h>
 
+#include "dataservices/data_services.h"
 #include "dataservices/download_fixture.h"
 
 namespace fptr {
@@ -54,7 +55,7 @@ TEST_P(TransferReleaseTest, TheCallReturnsAndTheTransferEndsWithItsBreak) {
       s.items[n].price = 100 * n;
     }
   });
-  ASSERT_TRUE(so->RefreshSyncState());
+  ASSERT_TRUE(so->Data().RefreshSyncState());
   if (c.via == Via::kEvent) {
     vp.controlObject.SetHandler([this](const std::u16string& name, ControlObjectArg* args, size_t count) {
       if (name == u"SODirectIO" && count == 3 && args[0].value == 2) ReleaseInside();

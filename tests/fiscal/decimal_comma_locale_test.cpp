@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dataservices/data_services.h"
 #include "device/command_codes.h"
 #include "fiscal/fiscal_codes.h"
 #include "support/so_fixture.h"
@@ -197,8 +198,8 @@ TEST_F(DecimalCommaLocaleChild, NumbersKeepTheirPoint) {
   // A price of the PC item file.
   const std::string items = TempPath("items");
   std::ofstream(items) << "00001\tMilk\t2.40\t1\t0\t  \t0.000\t0\t0.000\t0.00\t0.000\t0.00\t\n";
-  so->itemIndex.Build(items, -1);
-  EXPECT_EQ(so->itemIndex.Price(0), 2.40);
+  so->Data().itemIndex.Build(items, -1);
+  EXPECT_EQ(so->Data().itemIndex.Price(0), 2.40);
   std::remove(items.c_str());
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "dataservices/data_services.h"
 #include "support/temp_folder.h"
 
 #include "fiscal/device_query_fixture.h"
@@ -276,8 +277,8 @@ TEST_F(SetupTest, PosNumberIsWrittenOnlyWhenItDiffers) {
 }
 
 TEST_F(SetupTest, OperatorOfTheDocumentDataIsProgrammed) {
-  so->documentData.operatorNumber = 3;
-  so->documentData.operatorPassword.Set("77");
+  so->Data().documentData.operatorNumber = 3;
+  so->Data().documentData.operatorPassword.Set("77");
   ASSERT_EQ(Call([&](int32_t* rc) { return so->SetPOSID(u"", u"Boris", rc); }), OPOS_SUCCESS);
   EXPECT_EQ(Sent(), (std::vector<SentFrame>{{'j', "3"}, {'J', "3;Boris               ;77  "}}));
   EXPECT_EQ(model->State().operators[2].name, "Boris");

@@ -2,6 +2,7 @@
 // device's own state and on its paper roll.
 #include <functional>
 
+#include "dataservices/data_services.h"
 #include "support/so_fixture.h"
 
 namespace fptr::testing {
@@ -91,7 +92,7 @@ TEST_F(DocumentTest, SalesReceiptWithEveryKindOfLineAdjustmentsTwoPaymentsAndCha
 }
 
 TEST_F(DocumentTest, InvoiceWithClientData) {
-  DocumentData& d = so->documentData;
+  DocumentData& d = so->Data().documentData;
   d.clientText1.Set("Client Ltd");
   d.clientText2.Set("Sofia 1000");
   d.clientId.Set("BG131111111");
@@ -112,7 +113,7 @@ TEST_F(DocumentTest, InvoiceWithClientData) {
 
 TEST_F(DocumentTest, InvoiceWithClientNumberReference) {
   model->EditState([](sim::DeviceState& s) { s.clients[12].texts = {"BG222222222", "Regular Ltd", "Plovdiv", "", ""}; });
-  so->documentData.clientNumberReference.Set("12");
+  so->Data().documentData.clientNumberReference.Set("12");
   Begin(FPTR_RT_SIMPLE_INVOICE);
   Ok("item", [&](int32_t* rc) { return so->PrintRecItem(u"Paper", 55000, 1000, 2, 0, u"", rc); });
   Ok("pay", [&](int32_t* rc) { return so->PrintRecTotal(0, 55000, u"", rc); });
@@ -120,12 +121,12 @@ TEST_F(DocumentTest, InvoiceWithClientNumberReference) {
   EXPECT_EQ(Sent().front(), (SentFrame{'0', "1;0     ;0;0;1;#12  "}));
   EXPECT_TRUE(OnPaper("Regular Ltd")) << PrintedText();
   EXPECT_EQ(Logged().front(), "BeginFiscalReceipt\tINVOICE, Client #12");
-  EXPECT_TRUE(so->documentData.clientNumberReference.empty());
-  EXPECT_TRUE(so->documentData.clientId.empty());
+  EXPECT_TRUE(so->Data().documentData.clientNumberReference.empty());
+  EXPECT_TRUE(so->Data().documentData.clientId.empty());
 }
 
 TEST_F(DocumentTest, BgRefundWithDocumentData) {
-  DocumentData& d = so->documentData;
+  DocumentData& d = so->Data().documentData;
   d.refundCharacter = 'R';
   d.refundReceiptNumber.Set("0000123");
   d.refundText20.Set("0000001234");
@@ -158,7 +159,7 @@ TEST_F(DocumentTest, BgRefundWithDocumentData) {
 
 TEST_F(DocumentTest, CashInAndCashOut) {
   Begin(FPTR_RT_CASH_IN);
-  so->documentData.cashText.Set("Float");
+  so->Data().documentData.cashText.Set("Float");
   Ok("cash in", [&](int32_t* rc) { return so->PrintRecCash(1000000, rc); });
   End();
   Begin(FPTR_RT_CASH_OUT);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "dataservices/data_services.h"
 #include "support/so_fixture.h"
 
 namespace fptr::testing {
@@ -38,7 +39,7 @@ class ItemTest : public EnabledDeviceTest {
   void ItemFile(const std::string& lines) {
     path_ = TempPath("items");
     std::ofstream(path_) << lines;
-    so->itemIndex.Build(path_, -1);
+    so->Data().itemIndex.Build(path_, -1);
   }
   void TearDown() override {
     ItemTest::EnabledDeviceTest::TearDown();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dataservices/data_services.h"
 #include "core/configuration.h"
 #include "device/command_codes.h"
 #include "device/programming_commands.h"
@@ -106,12 +107,12 @@ TEST_F(ItemProgrammingTest, APriceSoldDifferentlyIsWrittenBackAndTheRestOfTheFil
   ASSERT_EQ(Item(u"Tea", 41000), OPOS_SUCCESS);  // the same width: written over
   EXPECT_EQ(FileNow(), Line(1, "Bread", "0.90") + Line(2, "Milk", "1.20") + Line(3, "Free", "0.00") +
                            Line(4, "Tea", "4.10"));
-  EXPECT_EQ(so->itemIndex.Price(3), 3.50) << "the index is rebuilt before the edit";
+  EXPECT_EQ(so->Data().itemIndex.Price(3), 3.50) << "the index is rebuilt before the edit";
 }
 
 TEST_F(ItemProgrammingTest, ANameNotFoundIsProgrammedIntoTheFirstFreeSlotReadBackAndSold) {
   OpenSale();
-  const int32_t counter = so->SyncItemID;
+  const int32_t counter = so->Data().SyncItemID;
   ASSERT_EQ(Item(u"Coffee", 25000), OPOS_SUCCESS);
   const std::vector<SentFrame> sent = Sent();
   ASSERT_EQ(sent.size(), 3u);
@@ -129,10 +130,10 @@ TEST_F(ItemProgrammingTest, ANameNotFoundIsProgrammedIntoTheFirstFreeSlotReadBac
   EXPECT_EQ(now.substr(0, before.size()), before);
   EXPECT_NE(now.find("00003\tCoffee\t2.50\t1\t1\t01\t"), std::string::npos) << now;
   EXPECT_NE(now.find(Line(4, "Tea", "3.5")), std::string::npos);
-  EXPECT_EQ(so->itemIndex.Name(2), "Coffee");
+  EXPECT_EQ(so->Data().itemIndex.Name(2), "Coffee");
   EXPECT_EQ(Logged(), (std::vector<std::string>{"_ProgItem\tCode=3, Name \"Coffee\", Price 2.50, UnitCode 01, Subgroup 1",
                                                 "PrintRecItem\tItem 3, Qty 1.000, Price 2.50"}));
-  EXPECT_EQ(so->SyncItemID, (counter + 1) % 65536);
+  EXPECT_EQ(so->Data().SyncItemID, (counter + 1) % 65536);
   EXPECT_EQ(LastItemNumberText(), u"3");
 }
 

@@ -3,6 +3,7 @@
 // refused methods and the end-of-receipt command.
 #include <functional>
 
+#include "dataservices/data_services.h"
 #include "support/so_fixture.h"
 
 namespace fptr::testing {
@@ -68,7 +69,7 @@ TEST_F(BgReceiptTest, BeginFiscalReceiptRefusesWhenDisabledOrNotIdle) {
 // ---- openings by type and Country ----------------------------------------------------------
 
 TEST_F(BgReceiptTest, SalesOpeningSendsTheDocumentReferenceAndPrintsTheAdditionalHeader) {
-  so->documentData.documentReference.Set("ORDER-7");
+  so->Data().documentData.documentReference.Set("ORDER-7");
   so->SetPropertyString(PIDXFptr_AdditionalHeader, u"Welcome\nback");
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   const std::vector<SentFrame> sent = Sent();
@@ -82,7 +83,7 @@ TEST_F(BgReceiptTest, SalesOpeningSendsTheDocumentReferenceAndPrintsTheAdditiona
 }
 
 TEST_F(BaReceiptTest, SalesOpeningOnBaSendsNoReference) {
-  so->documentData.documentReference.Set("ORDER-7");
+  so->Data().documentData.documentReference.Set("ORDER-7");
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   ASSERT_FALSE(Sent().empty());
   const SentFrame open = Sent().back();
@@ -98,15 +99,15 @@ TEST_F(BgReceiptTest, DetailedReceiptAndPrintVatAreReadAtEveryOpening) {
 }
 
 TEST_F(BgReceiptTest, DeferredPrintBitsFollowTheCurrentModesAtEveryOpening) {
-  so->documentData.deferredPrintOne = true;
+  so->Data().documentData.deferredPrintOne = true;
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(Sent().at(0).data, "1;0     ;0;0;2");
   ASSERT_NO_FATAL_FAILURE(SellAndPay());
   ASSERT_EQ(End(), OPOS_SUCCESS);
 
   // Switched off: the next receipt is printed at once again.
-  so->documentData.deferredPrintOne = false;
-  so->documentData.deferredPrintTwo = true;
+  so->Data().documentData.deferredPrintOne = false;
+  so->Data().documentData.deferredPrintTwo = true;
   Mark();
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(Sent().at(0).data, "1;0     ;0;0;4");
@@ -152,7 +153,7 @@ TEST_F(RoReceiptTest, CashReceiptsSendNothingButStillChangeState) {
 }
 
 TEST_F(BgReceiptTest, InvoiceWithClientDataSendsTheClientForm) {
-  DocumentData& d = so->documentData;
+  DocumentData& d = so->Data().documentData;
   d.clientText1.Set("Client Ltd");
   d.clientText2.Set("123456789");
   d.clientId.Set("BG123456789");
@@ -174,16 +175,16 @@ TEST_F(BgReceiptTest, InvoiceWithClientDataSendsTheClientForm) {
 
 TEST_F(BgReceiptTest, InvoiceWithClientNumberReferenceUsesTheHashClient) {
   model->EditState([](sim::DeviceState& s) { s.clients[12].texts = {"Regular Ltd", "", "", "", ""}; });
-  so->documentData.clientNumberReference.Set("12");
+  so->Data().documentData.clientNumberReference.Set("12");
   ASSERT_EQ(Begin(FPTR_RT_SIMPLE_INVOICE), OPOS_SUCCESS);
   EXPECT_EQ(Sent(), (std::vector<SentFrame>{{'0', "1;0     ;0;0;1;#12  "}}));
   EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tINVOICE, Client #12"});
 }
 
 TEST_F(BgReceiptTest, InvoiceKeepsAGivenClientIdentifierOverTheReference) {
-  so->documentData.clientNumberReference.Set("12");
-  so->documentData.clientId.Set("ID77");
-  so->documentData.clientText1.Set("Named Client");
+  so->Data().documentData.clientNumberReference.Set("12");
+  so->Data().documentData.clientId.Set("ID77");
+  so->Data().documentData.clientText1.Set("Named Client");
   ASSERT_EQ(Begin(FPTR_RT_SIMPLE_INVOICE), OPOS_SUCCESS);
   EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tINVOICE, Client ID77"});
 }
@@ -193,15 +194,15 @@ TEST_F(BaReceiptTest, ItemDatabaseOutOfStepRefusesSalesInvoiceAndRefundOpenings)
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   so->SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
   model->EditState([](sim::DeviceState& s) { s.itemChangeCounter = static_cast<uint16_t>(s.itemChangeCounter + 3); });
-  so->documentData.clientId.Set("C1");
-  so->documentData.refundReceiptNumber.Set("5");
+  so->Data().documentData.clientId.Set("C1");
+  so->Data().documentData.refundReceiptNumber.Set("5");
   for (int32_t type : {FPTR_RT_SALES, FPTR_RT_SIMPLE_INVOICE, FPTR_RT_REFUND}) {
     Mark();
     EXPECT_NE(Begin(type), OPOS_SUCCESS) << type;
     EXPECT_EQ(SentCodes().find('0'), std::string::npos) << type;
     EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
   }
-  EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "5");
+  EXPECT_EQ(so->Data().documentData.refundReceiptNumber.str(), "5");
 }
 
 TEST_F(BaReceiptTest, InvoiceWithoutClientIsIllegalBeforeAnythingIsSent) {
@@ -211,19 +212,19 @@ TEST_F(BaReceiptTest, InvoiceWithoutClientIsIllegalBeforeAnythingIsSent) {
 }
 
 TEST_F(BgReceiptTest, RefundLogsTheReceiptNumberAndEmptiesIt) {
-  so->documentData.refundReceiptNumber.Set("0000123");
-  so->documentData.clientNumberReference.Set("5");
+  so->Data().documentData.refundReceiptNumber.Set("0000123");
+  so->Data().documentData.clientNumberReference.Set("5");
   ASSERT_EQ(Begin(FPTR_RT_REFUND), OPOS_SUCCESS);
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(Sent()[0].command, '0');
   EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tREFUND, Rcpt 123"});
-  EXPECT_TRUE(so->documentData.refundReceiptNumber.empty());
-  EXPECT_TRUE(so->documentData.clientNumberReference.empty());
+  EXPECT_TRUE(so->Data().documentData.refundReceiptNumber.empty());
+  EXPECT_TRUE(so->Data().documentData.clientNumberReference.empty());
   EXPECT_TRUE(Document().refund);
 }
 
 TEST_F(BgReceiptTest, RefundNumberThatIsNoNumberLogsZero) {
-  so->documentData.refundReceiptNumber.Set("N/A");
+  so->Data().documentData.refundReceiptNumber.Set("N/A");
   ASSERT_EQ(Begin(FPTR_RT_REFUND), OPOS_SUCCESS);
   EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tREFUND, Rcpt 0"});
 }
@@ -234,29 +235,29 @@ TEST_F(BgReceiptTest, RefundWithoutReceiptNumberIsIllegal) {
 }
 
 TEST_F(DeReceiptTest, RefundOutsideBaAndBgIsIllegalEvenWithAReceiptNumber) {
-  so->documentData.refundReceiptNumber.Set("55");
+  so->Data().documentData.refundReceiptNumber.Set("55");
   EXPECT_EQ(Begin(FPTR_RT_REFUND), OPOS_E_ILLEGAL);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "55");
+  EXPECT_EQ(so->Data().documentData.refundReceiptNumber.str(), "55");
 }
 
 TEST_F(BaReceiptTest, RefundOnBaSendsTheShortFormWithTheReceiptNumber) {
-  so->documentData.refundReceiptNumber.Set("77");
+  so->Data().documentData.refundReceiptNumber.Set("77");
   ASSERT_EQ(Begin(FPTR_RT_REFUND), OPOS_SUCCESS);
   const SentFrame open = Sent().back();
   EXPECT_EQ(open.command, '0');
   EXPECT_EQ(open.data.substr(0, 13), "1;0   ;0;0;4;");
   EXPECT_NE(open.data.find("77"), std::string::npos) << open.data;
   EXPECT_EQ(Logged(), std::vector<std::string>{"BeginFiscalReceipt\tREFUND, Rcpt 77"});
-  EXPECT_TRUE(so->documentData.refundReceiptNumber.empty());
+  EXPECT_TRUE(so->Data().documentData.refundReceiptNumber.empty());
 }
 
 TEST_F(BgReceiptTest, FailedOpeningLeavesTheStateAndEmptiesTheRefundNumber) {
   model->SetPaperOut(true);
-  so->documentData.refundReceiptNumber.Set("9");
+  so->Data().documentData.refundReceiptNumber.Set("9");
   EXPECT_NE(Begin(FPTR_RT_REFUND), OPOS_SUCCESS);
   EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
-  EXPECT_TRUE(so->documentData.refundReceiptNumber.empty());
+  EXPECT_TRUE(so->Data().documentData.refundReceiptNumber.empty());
   EXPECT_NE(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
   EXPECT_TRUE(Logged().empty());
@@ -266,14 +267,14 @@ TEST_F(BgReceiptTest, FailedOpeningLeavesTheStateAndEmptiesTheRefundNumber) {
 
 TEST_F(BgReceiptTest, EndFiscalReceiptBeforePaymentIsWrongStateButEmptiesTheDocumentData) {
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
-  so->documentData.clientId.Set("C1");
-  so->documentData.refundReceiptNumber.Set("12");
+  so->Data().documentData.clientId.Set("C1");
+  so->Data().documentData.refundReceiptNumber.Set("12");
   Mark();
   EXPECT_EQ(End(), OPOS_E_EXTENDED);
   EXPECT_EQ(ResultCodeExtended(), OPOS_EFPTR_WRONG_STATE);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_TRUE(so->documentData.clientId.empty());
-  EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "12");
+  EXPECT_TRUE(so->Data().documentData.clientId.empty());
+  EXPECT_EQ(so->Data().documentData.refundReceiptNumber.str(), "12");
   EXPECT_EQ(PrinterState(), FPTR_PS_FISCAL_RECEIPT);
 }
 

@@ -4,6 +4,7 @@
 // the operation log; PrinterState during and after each report.
 #include <algorithm>
 
+#include "dataservices/data_services.h"
 #include "fiscal/device_query_fixture.h"
 
 namespace fptr::testing {
@@ -302,19 +303,19 @@ TEST_F(ReportTest, ResetPrinterRefusesADisabledDevice) {
 }
 
 TEST_F(ReportTest, ResetPrinterWithNoDocumentOpenSendsTheResetProcedureOnly) {
-  so->documentData.clientId.Set("CL-1");
+  so->Data().documentData.clientId.Set("CL-1");
   EXPECT_EQ(Call([&](int32_t* rc) { return so->ResetPrinter(rc); }), OPOS_SUCCESS);
   EXPECT_EQ(SentCodes(), " ");  // the status readout finds nothing to close
   EXPECT_TRUE(Logged().empty());
   EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
-  EXPECT_TRUE(so->documentData.clientId.empty());
+  EXPECT_TRUE(so->Data().documentData.clientId.empty());
 }
 
 TEST_F(ReportTest, ResetPrinterCancelsAnOpenReceiptAndReturnsToMonitor) {
   OpenDeviceReceipt({1000, 250});
   Set(PIDXFptr_PrinterState, FPTR_PS_FISCAL_RECEIPT_TOTAL);
-  so->documentData.documentReference.Set("ORDER-7");
-  so->documentData.refundReceiptNumber.Set("123");
+  so->Data().documentData.documentReference.Set("ORDER-7");
+  so->Data().documentData.refundReceiptNumber.Set("123");
   so->PendingItemAdjustment = {1, -5};
   EXPECT_EQ(Call([&](int32_t* rc) { return so->ResetPrinter(rc); }), OPOS_SUCCESS);
   EXPECT_EQ(SentCodes(), " 9");  // status readout, cancel
@@ -322,8 +323,8 @@ TEST_F(ReportTest, ResetPrinterCancelsAnOpenReceiptAndReturnsToMonitor) {
   EXPECT_EQ(model->State().document.kind, sim::DocumentKind::kNone);
   EXPECT_EQ(Logged(), (std::vector<std::string>{"ResetPrinter"}));
   EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
-  EXPECT_TRUE(so->documentData.documentReference.empty());
-  EXPECT_EQ(so->documentData.refundReceiptNumber.str(), "123");  // not part of the document
+  EXPECT_TRUE(so->Data().documentData.documentReference.empty());
+  EXPECT_EQ(so->Data().documentData.refundReceiptNumber.str(), "123");  // not part of the document
   EXPECT_EQ(so->PendingItemAdjustment.value, -5);                 // kept
 }
 

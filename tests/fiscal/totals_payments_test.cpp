@@ -1,6 +1,7 @@
 // Subtotal, subtotal adjustments, payments, the void of a whole receipt and cash amounts.
 #include <functional>
 
+#include "dataservices/data_services.h"
 #include "support/so_fixture.h"
 
 namespace fptr::testing {
@@ -125,7 +126,7 @@ TEST_F(TotalsTest, OverpaymentLeavesChangeToTheDevice) {
 }
 
 TEST_F(TotalsTest, RefundReceiptPaymentWritesNoLogLine) {
-  so->documentData.refundReceiptNumber.Set("12");
+  so->Data().documentData.refundReceiptNumber.Set("12");
   ASSERT_NO_FATAL_FAILURE(Open(FPTR_RT_REFUND));
   int32_t rc = -1;
   so->PrintRecItem(u"Returned", 10000, 1000, 2, 0, u"", &rc);
@@ -313,7 +314,7 @@ TEST_F(TotalsTest, VoidStopsAtAFailedReadout) {
 
 TEST_F(TotalsTest, CashOutSendsTheNegativeAmountAndLogsThePositive) {
   ASSERT_NO_FATAL_FAILURE(Open(FPTR_RT_CASH_OUT));
-  so->documentData.cashText.Set("Bank");
+  so->Data().documentData.cashText.Set("Bank");
   Mark();
   int32_t rc = -1;
   so->PrintRecCash(500000, &rc);
@@ -322,7 +323,7 @@ TEST_F(TotalsTest, CashOutSendsTheNegativeAmountAndLogsThePositive) {
   EXPECT_EQ(Sent()[0].command, ';');
   EXPECT_EQ(Sent()[0].data.substr(0, 20), "1;0   ;0;-000050.00;");
   EXPECT_EQ(Logged(), std::vector<std::string>{"PrintRecCash\tBank: 50.00"});
-  EXPECT_TRUE(so->documentData.cashText.empty());
+  EXPECT_TRUE(so->Data().documentData.cashText.empty());
 }
 
 TEST_F(TotalsTest, CashRefusals) {
