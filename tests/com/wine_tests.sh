@@ -16,6 +16,10 @@ work=$(mktemp -d /tmp/fptr-wine.XXXXXX)
 exec </dev/null  # nothing may wait for input
 export HOME=${HOME:-$work}
 export WINEPREFIX=$work/prefix WINEARCH=win32
+# Wine maps Unix file names and arguments through the locale's character set: a UTF-8 locale,
+# whatever the caller's, so that the folder named in Cyrillic below is the same name on both
+# sides (C.UTF-8 comes with every Debian C library).
+export LC_ALL=C.UTF-8
 # No debugger, no Mono or Gecko installers, no display: nothing may wait for a user.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" DISPLAY="" WAYLAND_DISPLAY=""
 sim_pid=""
