@@ -67,14 +67,14 @@ std::string DeviceKey() {
          "\"PrintVAT\"=dword:00000000\n\"ChangeType\"=dword:00000002\n";
 }
 
-struct FileSpec {
+struct FileShape {
   std::string name;
   size_t bytes = 0;       // the size to reach (about)
   size_t valueChars = 0;  // the length of each filler value's text; 0 for the hex file
 };
 
 // Filler keys of 100 values each, then the device key.
-std::string Generate(const FileSpec& spec, const std::string& path, size_t* lines) {
+std::string Generate(const FileShape& shape, const std::string& path, size_t* lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   size_t written = 0;
   *lines = 0;
@@ -85,7 +85,7 @@ std::string Generate(const FileSpec& spec, const std::string& path, size_t* line
   };
   put(kHeader);
   const std::string device = DeviceKey();
-  if (spec.valueChars == 0) {
+  if (shape.valueChars == 0) {
     // One hex value of 100 000 bytes, 25 to a line with continuation lines, as the registry
     // editor writes long binary values.
     put(std::string(kKeyRoot) + "BLOB]\n");
@@ -97,11 +97,11 @@ std::string Generate(const FileSpec& spec, const std::string& path, size_t* line
     put(data + "\n");
   } else {
     char buffer[64];
-    const std::string filler(spec.valueChars > 12 ? spec.valueChars - 12 : 0, 'x');
-    for (size_t key = 0; written + device.size() < spec.bytes; ++key) {
+    const std::string filler(shape.valueChars > 12 ? shape.valueChars - 12 : 0, 'x');
+    for (size_t key = 0; written + device.size() < shape.bytes; ++key) {
       std::snprintf(buffer, sizeof buffer, "FILL%06zu]\n", key);
       put(std::string(kKeyRoot) + buffer);
-      for (int v = 0; v < 100 && written + device.size() < spec.bytes; ++v) {
+      for (int v = 0; v < 100 && written + device.size() < shape.bytes; ++v) {
         std::snprintf(buffer, sizeof buffer, "\"Value%02d\"=\"text %06zu ", v, key);
         put(buffer + filler + "\"\n");
       }
@@ -121,9 +121,9 @@ struct Result {
   uint64_t parses = 0, compares = 0;
 };
 
-Result Measure(const FileSpec& spec, const std::string& path, size_t lines, const std::string& folder) {
+Result Measure(const FileShape& shape, const std::string& path, size_t lines, const std::string& folder) {
   Result r;
-  r.name = spec.name;
+  r.name = shape.name;
   r.lines = lines;
   struct stat st{};
   ::stat(path.c_str(), &st);
@@ -196,7 +196,7 @@ int Main(int argc, char** argv) {
   const std::string folder = pattern;
   if (!openOnly.empty()) {
     // One OpenService of the given file, for heaptrack.
-    const Result r = Measure(FileSpec{"file", 0, 1}, openOnly, 0, folder);
+    const Result r = Measure(FileShape{"file", 0, 1}, openOnly, 0, folder);
     std::cout << "OpenService " << Fixed(r.openMs, 1) << " ms, result " << r.openRc << "; a receipt's reads "
               << Fixed(r.firstReadsUs, 1) << " us the first time (" << r.compares << " compares of the bytes), then "
               << Fixed(r.readsUs, 1) << " us\n";
@@ -204,7 +204,7 @@ int Main(int argc, char** argv) {
     return r.openRc == 0 ? 0 : 1;
   }
 
-  const std::vector<FileSpec> specs = {
+  const std::vector<FileShape> specs = {
       {"1 KB short", 1024, 18},        {"1 KB long", 1024, 400},          {"1 MB short", 1u << 20, 18},
       {"1 MB long", 1u << 20, 1000},   {"50 MB short", 50u << 20, 18},    {"50 MB long", 50u << 20, 1000},
       {"hex value 100000 bytes", 0, 0}};

@@ -9,6 +9,7 @@
 #include "core/configuration.h"
 #include "core/opos_constants.h"
 #include "core/pidx.h"
+#include "platform/text_format.h"
 #include "platform/utf8.h"
 
 namespace fptr {
@@ -52,11 +53,9 @@ size_t Characters(const std::string& text) {
   return n;
 }
 
-std::string Money(double amount) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.2f", amount);
-  return buffer;
-}
+// With '.' whatever the process locale: the library may live in an application that set a
+// decimal-comma locale.
+std::string Money(double amount) { return FormatText("%.2f", amount); }
 
 // Warns when a text is longer than the printer takes; the service object cuts it.
 void WarnIfCut(Result* result, const std::string& what, const std::string& text, size_t width) {

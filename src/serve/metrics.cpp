@@ -1,4 +1,5 @@
 // /metrics: the service in the Prometheus text format.
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -24,10 +25,11 @@ std::string Label(const std::string& value) {
   return out;
 }
 
+// Prometheus reads '.' as the decimal point: to_chars writes it whatever the process locale.
 std::string Number(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);  // the service runs in the C locale's numbers
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
+  return std::string(text, end.ptr);
 }
 
 }  // namespace
