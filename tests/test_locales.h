@@ -42,8 +42,10 @@ inline bool CompileLocale(const std::string& source, const std::string& name) {
 // The C library leaks the folder list it builds from LOCPATH in newlocale (40 bytes a call),
 // which LeakSanitizer reports at the end of a sanitized run; the processes a test starts with
 // LOCPATH set are told to ignore that one leak (see LSAN_OPTIONS below). Test binaries that
-// look up locales in-process define __lsan_default_suppressions with the same text.
-inline constexpr char kLocalePathLeak[] = "leak:__argz_add_sep\n";
+// look up locales in-process define __lsan_default_suppressions with the same text. The
+// pattern matches inside a name, so it holds for the C library builds whose frame is
+// __argz_add_sep and for those whose frame is argz_add_sep.
+inline constexpr char kLocalePathLeak[] = "leak:argz_add_sep\n";
 
 // Sets the locale variables (and LOCPATH to LocaleFolder()) for one test; restores them
 // when it goes out of scope.
