@@ -12,25 +12,8 @@ client_unix=$win_build/bin/com_client.exe
 sim=$linux_build/bin/fptr-sim
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d /tmp/fptr-wine-setup.XXXXXX)
-exec </dev/null
-export HOME=${HOME:-$work}
-export WINEPREFIX=$work/prefix WINEARCH=win32
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" DISPLAY="" WAYLAND_DISPLAY=""
-sim_pid=""
-cleanup() {
-  set +e
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  [ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; }
-  [ -n "${FPTR_KEEP_WINE_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-winpath() { echo "Z:${1//\//\\}"; }
-key_present() { wine reg query "$1" >/dev/null 2>&1; }
+source "$here/wine_prefix.sh"
+start_wine_run fptr-wine-setup
 value_of() {  # key, value name ("" = default): the value's data
   local which=(/ve)
   [ -n "$2" ] && which=(/v "$2")
@@ -47,7 +30,6 @@ expect_value() {  # key, value name ("" = default), expected data
 run_setup() { local status=0; timeout 300 wine "$@" || status=$?; timeout 120 wineserver -w; return $status; }
 
 start=$(date +%s)
-source "$here/wine_prefix.sh"
 boot_wine_prefix || exit 1
 
 clsid='{580B919A-65DB-4E76-8427-ABCDF1B99F83}'

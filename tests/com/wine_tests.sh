@@ -12,30 +12,8 @@ client_unix=$win_build/bin/com_client.exe
 sim=$linux_build/bin/fptr-sim
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d /tmp/fptr-wine.XXXXXX)
-exec </dev/null  # nothing may wait for input
-export HOME=${HOME:-$work}
-export WINEPREFIX=$work/prefix WINEARCH=win32
-# Wine maps Unix file names and arguments through the locale's character set: a UTF-8 locale,
-# whatever the caller's, so that the folder named in Cyrillic below is the same name on both
-# sides (C.UTF-8 comes with every Debian C library).
-export LC_ALL=C.UTF-8
-# No debugger, no Mono or Gecko installers, no display: nothing may wait for a user.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" DISPLAY="" WAYLAND_DISPLAY=""
-sim_pid=""
-cleanup() {
-  set +e  # every step runs, whatever the one before it answered
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  [ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; }
-  [ -n "${FPTR_KEEP_WINE_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-winpath() { echo "Z:${1//\//\\}"; }
-key_present() { wine reg query "$1" >/dev/null 2>&1; }
+source "$here/wine_prefix.sh"
+start_wine_run fptr-wine
 
 # The DLL needs nothing but Windows system DLLs (the C++ runtime is linked in).
 imports=$(i686-w64-mingw32-objdump -p "$dll_unix" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
@@ -49,7 +27,6 @@ done
 [ -z "$unexpected" ] && pass "imports only system DLLs: $imports" || fail "imports other DLLs:$unexpected"
 
 start=$(date +%s)
-source "$here/wine_prefix.sh"
 boot_wine_prefix || exit 1
 
 dll=$(winpath "$dll_unix")
