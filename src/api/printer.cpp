@@ -96,7 +96,7 @@ void PrinterCore::TakeCodes(int32_t rc, Result* result) {
   result->resultCodeName = std::string(tool::ResultCodeName(rc));
   result->resultCodeExtendedName =
       rc == OPOS_E_EXTENDED ? std::string(tool::ExtendedResultName(extended)) : std::string();
-  const int32_t deviceResult = so->fp.lastDeviceError();
+  const int32_t deviceResult = so->LastDeviceResult();
   if (rc != OPOS_SUCCESS && deviceResult != 0) {
     char text[kResultTextSize];
     DescribeResult(deviceResult, text, sizeof text);
@@ -151,7 +151,7 @@ int32_t PrinterCore::DirectIOFunction(int32_t fn, const std::string& text) {
 int32_t PrinterCore::RawCommand(const std::string& request, std::string* answer) {
   int32_t data = 0, rc = 0;
   std::u16string string = Wide(request);
-  so->fp.ClearLastDeviceError();
+  so->ClearLastDeviceResult();
   so->DirectIO(kDirectIORaw, &data, &string, &rc);
   if (answer) *answer = Utf8FromWide(string);
   return rc;
@@ -272,7 +272,7 @@ std::unique_ptr<Printer> OpenPrinterOn(const Platform& platform, std::shared_ptr
   }
   // A device that answers busy for ever must not hold the caller for ever.
   if (options.defaultBusyTimeoutMs && !impl->HasConfigValue(u"BusyTimeout")) {
-    impl->so->fp.SetBusyTimeoutMs(static_cast<uint32_t>(std::max(*options.defaultBusyTimeoutMs, 0)));
+    impl->so->SetDeviceBusyTimeoutMs(static_cast<uint32_t>(std::max(*options.defaultBusyTimeoutMs, 0)));
   }
   impl->so->ClaimDevice(kClaimTimeoutMs, &rc);
   if (!impl->Check(rc, "ClaimDevice of " + device, &result)) return fail("");
@@ -331,21 +331,21 @@ Result Done(PrinterCore& p, int32_t rc, const std::string& what) {
 
 Result Printer::XReport() {
   int32_t rc = 0;
-  impl_->so->fp.ClearLastDeviceError();
+  impl_->so->ClearLastDeviceResult();
   impl_->so->PrintXReport(&rc);
   return Done(*impl_, rc, "PrintXReport");
 }
 
 Result Printer::ZReport() {
   int32_t rc = 0;
-  impl_->so->fp.ClearLastDeviceError();
+  impl_->so->ClearLastDeviceResult();
   impl_->so->PrintZReport(&rc);
   return Done(*impl_, rc, "PrintZReport");
 }
 
 Result Printer::PrintDuplicate() {
   int32_t rc = 0;
-  impl_->so->fp.ClearLastDeviceError();
+  impl_->so->ClearLastDeviceResult();
   impl_->so->PrintDuplicateReceipt(&rc);
   return Done(*impl_, rc, "PrintDuplicateReceipt");
 }
@@ -360,7 +360,7 @@ Result CashReceipt(PrinterCore& p, int32_t type, double amount) {
     return result;
   }
   COPOSFiscalPrinter& so = *p.so;
-  so.fp.ClearLastDeviceError();
+  so.ClearLastDeviceResult();
   so.SetPropertyNumber(PIDXFptr_FiscalReceiptType, type);
   int32_t rc = 0;
   so.BeginFiscalReceipt(1, &rc);
@@ -400,7 +400,7 @@ Result Printer::SetDateTime(const std::string& localDateTime) {
   char date[16];
   std::snprintf(date, sizeof date, "%02u%02u%04u%02u%02u", day, month, year, hour, minute);
   int32_t rc = 0;
-  impl_->so->fp.ClearLastDeviceError();
+  impl_->so->ClearLastDeviceResult();
   impl_->so->SetDate(Wide(date), &rc);
   return Done(*impl_, rc, "SetDate");
 }
@@ -425,7 +425,7 @@ Result Printer::ReadCounter(ReceiptCounter* counter) {
 
 Result Printer::CancelOpenReceipt(bool* wasOpen) {
   bool scratch = false;
-  impl_->so->fp.ClearLastDeviceError();
+  impl_->so->ClearLastDeviceResult();
   return impl_->CancelOpen(wasOpen ? wasOpen : &scratch);
 }
 
@@ -433,7 +433,7 @@ Result Printer::ReadInfo(PrinterInfo* info) {
   Result result;
   PrinterInfo out;
   PrinterCore& p = *impl_;
-  p.so->fp.ClearLastDeviceError();
+  p.so->ClearLastDeviceResult();
   if (!p.Check(p.Data(kGdPrinterId, &out.serialNumber), "GetData (printer id)", &result)) return result;
   if (!p.Check(p.Data(kGdFirmware, &out.firmwareVersion), "GetData (firmware)", &result)) return result;
   out.model = p.ConfigText("Model");
@@ -468,7 +468,7 @@ Result Printer::ReadStatus(PrinterStatus* status) {
   Result result;
   PrinterStatus out;
   PrinterCore& p = *impl_;
-  p.so->fp.ClearLastDeviceError();
+  p.so->ClearLastDeviceResult();
   if (!p.Check(p.DeviceDateTime(&out.deviceDateTime), "GetDate", &result)) return result;
   const int32_t state = p.CurrentPrinterState();
   static const std::pair<int32_t, const char*> kStates[] = {

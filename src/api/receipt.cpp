@@ -402,7 +402,7 @@ void ReceiptRun::RestoreTrailer() {
 }
 
 Result ReceiptRun::Run(ReceiptObserver* observer) {
-  so_.fp.ClearLastDeviceError();
+  so_.ClearLastDeviceResult();
   if (!CheckInput()) return result_;
   if (p_.CurrentPrinterState() != FPTR_PS_MONITOR) {
     AddMessage(&result_, "error", code::kReceiptOpen,
@@ -503,7 +503,7 @@ int PaymentTypeNumber(PrinterCore& p, const std::string& type, std::string* erro
              "\" in the device key)";
     return -1;
   }
-  if (p.so->paymentNames.names[number].empty()) {
+  if (p.so->DevicePaymentName(static_cast<uint32_t>(number)).empty()) {
     *error = "payment type \"" + type + "\" maps to device payment type " + std::to_string(number) +
              ", whose name on the printer is empty";
     return -1;

@@ -124,9 +124,10 @@ class COPOSFiscalPrinter {
   int32_t PrintRecItemRefundVoid(const std::u16string& Description, int64_t Amount, int32_t Quantity, int32_t VatInfo, int64_t UnitAmount, const std::u16string& UnitName, int32_t* pRC);  // DISPID 201
 
   // ---- Host interface --------------------------------------------------------------------
-  // Read-only views for a host that plays the control object (fptr): reading them changes
+  // For a host that plays the control object (fptr) or wraps the object (the public API's
+  // library). The views (DeviceExchangeCount, LastDeviceResult, DevicePaymentName) change
   // nothing in the object, so DirectIO function 7 and the properties stay as the calls left
-  // them.
+  // them; ClearLastDeviceResult and SetDeviceBusyTimeoutMs change only what they name.
   //
   // The number of command exchanges with the device so far (every command frame sent, by
   // any thread, the status monitor's included). A host reads it before and after a call: a
@@ -135,6 +136,15 @@ class COPOSFiscalPrinter {
   // The device result of the last exchange, or the failure the result mapping recorded after
   // it (what DirectIO function 7 reports), without reporting it.
   int32_t LastDeviceResult() const { return fp.lastDeviceError(); }
+  // Forgets the device result of the last exchange, so that LastDeviceResult (and DirectIO
+  // function 7) afterwards reports only what the next calls got.
+  void ClearLastDeviceResult() { fp.ClearLastDeviceError(); }
+  // How long a command whose device keeps answering "wait" is retried, in ms (the link's own
+  // limit, used by every later command).
+  void SetDeviceBusyTimeoutMs(uint32_t ms) { fp.SetBusyTimeoutMs(ms); }
+  // The device's name of payment type 0..6 as ClaimDevice read it (device text; empty when
+  // the readout failed, before a claim, or for a type outside 0..6).
+  std::string DevicePaymentName(uint32_t type) const { return type < 7 ? paymentNames.names[type] : std::string(); }
 
   // ---- Internal operations (used across subsystems and by tests) -------------------------
   Platform& platform() { return platform_; }

@@ -4,9 +4,13 @@
 // through these headers only:
 //
 //   core/fiscal_printer.h   COPOSFiscalPrinter: Create, AddRef, Release; the 81 OPOS methods;
-//                           its host section (DeviceExchangeCount, LastDeviceResult: read-only
-//                           views that change nothing in the object); WaitForOutputTasks and
-//                           WaitForObjectsGone, for a host that takes the platform away
+//                           its host section: DeviceExchangeCount, LastDeviceResult and
+//                           DevicePaymentName (read-only views that change nothing in the
+//                           object), ClearLastDeviceResult (forgets the last exchange's device
+//                           result before a call, as a host that reports it per call does) and
+//                           SetDeviceBusyTimeoutMs (the link's limit for a device that keeps
+//                           answering "wait"); WaitForOutputTasks and WaitForObjectsGone, for a
+//                           host that takes the platform away
 //   core/interface_table.h  the methods by name and DISPID, with typed arguments
 //   core/pidx.h, core/opos_constants.h   the property indexes and the OPOS numbers
 //   this header             the configuration rules: the readers the service object reads its
