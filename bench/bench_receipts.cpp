@@ -20,7 +20,7 @@ namespace {
 class FullIndex {
  public:
   FullIndex() : so_(COPOSFiscalPrinter::Create(vp_.platform())) {
-    so_->ItemCodePrefix = u"##";
+    so_->Config().ItemCodePrefix = u"##";
     path_ = "/tmp/fptr_bench_items.txt";
     std::ofstream file(path_);
     for (int i = 0; i < ItemIndex::kCapacity; ++i) file << i + 1 << "\tItem " << i << "\t1.00\t1\t" << 100000000000LL + i << "\n";

@@ -118,7 +118,7 @@ IndexFigures RunItemIndex(std::string* error) {
   tool::HostPlatform platform;
   Platform base = platform.platform();
   COPOSFiscalPrinter* so = COPOSFiscalPrinter::Create(base);
-  so->ItemCodePrefix = u"##";
+  so->Config().ItemCodePrefix = u"##";
   // Build time and memory of the index on its own: its fixed tables and what the lines add.
   {
     const size_t heap0 = mallinfo2().uordblks;

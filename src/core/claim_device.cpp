@@ -72,7 +72,7 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   }
   // Without a successful OpenService no port was configured: the default port may belong to
   // another device, so nothing is opened.
-  if (!serviceOpen) {
+  if (!config_.serviceOpen) {
     ReportError(pRC, OPOS_E_CLOSED);
     return 0;
   }
@@ -85,7 +85,7 @@ int32_t COPOSFiscalPrinter::ClaimDevice(int32_t Timeout, int32_t* pRC) {
   for (;;) {
     fp.LockChannel();
     fp.ForgetGeneration();
-    const bool opened = fp.serial().Open(BaudRate, PortNumber) != 0;
+    const bool opened = fp.serial().Open(config_.BaudRate, config_.PortNumber) != 0;
     fp.UnlockChannel();
     if (opened) break;
     const SerialPort::OpenError error = fp.serial().lastOpenError();

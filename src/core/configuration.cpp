@@ -100,11 +100,9 @@ bool COPOSFiscalPrinter::ReadRegistryString(const std::u16string& valueName, siz
   return fptr::ReadRegistryString(platform_.config, deviceNameText_, valueName, bufferBytes, text);
 }
 
-bool COPOSFiscalPrinter::IsCountry(const std::u16string& code) const { return SameCountry(Country, code); }
-
 void COPOSFiscalPrinter::ReleasePortMarker() {
-  if (portMarker != 0 && platform_.marker) platform_.marker->Release(portMarker);
-  portMarker = 0;
+  if (config_.portMarker != 0 && platform_.marker) platform_.marker->Release(config_.portMarker);
+  config_.portMarker = 0;
 }
 
 }  // namespace fptr

@@ -23,6 +23,7 @@
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "core/property_values.h"
+#include "core/service_configuration.h"
 #include "device/device_parameters.h"
 #include "device/payment_names.h"
 #include "device/vorn_fp.h"
@@ -217,8 +218,10 @@ class COPOSFiscalPrinter {
 
   // ---- core: configuration ---------------------------------------------------------------
  public:
-  // Operation log file (OpLogFile); empty = no log. The log switches itself off by emptying it.
-  std::u16string opLogPath;
+  // The configuration component (core/service_configuration.h): the values OpenService reads
+  // and keeps, the operation log's path, whether the service is open and the port marker.
+  ServiceConfiguration& Config() { return config_; }
+  const ServiceConfiguration& Config() const { return config_; }
 
   // Values of the device key (docs/configuration.md), read through the readers' rules:
   // only a DWORD counts as a number; a string longer than bufferBytes (with its terminator)
@@ -226,28 +229,11 @@ class COPOSFiscalPrinter {
   int32_t ReadRegistryDword(const std::u16string& valueName, int32_t defaultValue);
   bool ReadRegistryString(const std::u16string& valueName, size_t bufferBytes, std::u16string* text);
   // Country compared without regard to case ("BA", "BG", ...).
-  bool IsCountry(const std::u16string& code) const;
+  bool IsCountry(const std::u16string& code) const { return config_.IsCountry(code); }
   // Releases the named marker of OpenService (Close does this).
   void ReleasePortMarker();
-
-  // Configuration kept from OpenService.
-  int32_t OpenResult = 0;              // last OpenService failure reason (0, 401 or 403)
-  // True from a successful OpenService to Close: ClaimDevice refuses a device that is not
-  // open rather than open a port nobody configured.
-  bool serviceOpen = false;
-  // The configured numbers the last OpenService replaced by their defaults (empty when every
-  // value was usable as it stood).
-  std::vector<ReplacedSetting> replacedSettings;
-  uint32_t BaudRate = 0;               // serial speed for ClaimDevice
-  uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in fp.serial()
-  int32_t IncludeOperatorReport = 0;   // read by PrintZReport
-  std::atomic<int32_t> StatusPingPeriod{3000};  // status monitor period in ms; 0 = no monitor
-  bool DeferredPrintOne = false;       // DeferredPrint = 1
-  bool DeferredPrintTwo = false;       // DeferredPrint = 2
-  std::u16string Country = u"BG";      // at most 2 characters; "BG" when not configured
-  std::u16string ItemCodePrefix;       // at most 9 characters; "##" for "BA" when not configured
-  intptr_t portMarker = 0;             // the named marker "oposfp_serial", OpenService to Close
  private:
+  ServiceConfiguration config_;
 
   // ---- core: lifecycle and status monitors -----------------------------------------------
  public:

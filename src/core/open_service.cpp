@@ -39,28 +39,29 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   // The control object's dispatch is borrowed, not referenced; the device name names the key.
   controlObject.store(pDispatch);
   deviceNameText_ = DeviceName.substr(0, kMaxDeviceNameLength);
-  serviceOpen = false;  // until this OpenService has succeeded
+  config_.serviceOpen = false;  // until this OpenService has succeeded
 
   // The line speed; one the service object does not drive refuses the open as a bad configuration.
   auto baud = static_cast<uint32_t>(ReadRegistryDword(u"BaudRate", 9600));
   if (!AcceptedBaudRate(baud)) {
-    OpenResult = kOpenConfig;
+    config_.OpenResult = kOpenConfig;
     ReportError(pRC, OPOS_E_ILLEGAL);
     return 0;
   }
-  BaudRate = baud;
+  config_.BaudRate = baud;
 
   // Values the receipt flow, the status monitor and the VAT readouts use later.
-  IncludeOperatorReport = ReadRegistryDword(u"IncludeOperatorReport", 0);
+  config_.IncludeOperatorReport = ReadRegistryDword(u"IncludeOperatorReport", 0);
   // The monitor period and the line widths, each replaced by its default when unusable.
-  const LineSettings lineSettings = ReadLineSettings(platform_.config, deviceNameText_, StatusPingPeriod.load());
-  replacedSettings = lineSettings.replaced;
-  StatusPingPeriod = lineSettings.statusPingPeriod;
+  const LineSettings lineSettings =
+      ReadLineSettings(platform_.config, deviceNameText_, config_.StatusPingPeriod.load());
+  config_.replacedSettings = lineSettings.replaced;
+  config_.StatusPingPeriod = lineSettings.statusPingPeriod;
   int32_t deferred = ReadRegistryDword(u"DeferredPrint", 0);
-  DeferredPrintOne = deferred == 1;
-  DeferredPrintTwo = deferred == 2;
-  Data().documentData.deferredPrintOne = DeferredPrintOne;  // the modes DirectIO 13 changes later
-  Data().documentData.deferredPrintTwo = DeferredPrintTwo;
+  config_.DeferredPrintOne = deferred == 1;
+  config_.DeferredPrintTwo = deferred == 2;
+  Data().documentData.deferredPrintOne = config_.DeferredPrintOne;  // the modes DirectIO 13 changes later
+  Data().documentData.deferredPrintTwo = config_.DeferredPrintTwo;
   SetPropertyNumber(PIDXFptr_NumVatRates, std::clamp(ReadRegistryDword(u"NumVatRates", 4), 0, 8));
   // How long a command waits for a device that keeps answering "wait" (0: no limit, since a
   // printer printing a long report answers "wait" for as long as it prints; a value that
@@ -68,7 +69,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   fp.SetBusyTimeoutMs(static_cast<uint32_t>(std::max(ReadRegistryDword(u"BusyTimeout", 0), 0)));
 
   // The country ("BG" when absent) and the currency, country code and line counts it implies.
-  if (!ReadRegistryString(u"Country", 6, &Country) || Country.empty()) Country = u"BG";
+  if (!ReadRegistryString(u"Country", 6, &config_.Country) || config_.Country.empty()) config_.Country = u"BG";
   SetCountryLayout();  // "RO" and "MD" answers are read with their layouts from the claim on
   SetPropertyNumber(PIDXFptr_NumHeaderLines, 7);
   SetPropertyNumber(PIDXFptr_NumTrailerLines, 1);
@@ -86,8 +87,9 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   }
 
   // Operation log, item code prefix ("##" by default for "BA") and the reserved word.
-  ReadRegistryString(u"OpLogFile", 520, &opLogPath);
-  if (!ReadRegistryString(u"ItemCodePrefix", 20, &ItemCodePrefix) && IsCountry(u"BA")) ItemCodePrefix = u"##";
+  ReadRegistryString(u"OpLogFile", 520, &config_.opLogPath);
+  if (!ReadRegistryString(u"ItemCodePrefix", 20, &config_.ItemCodePrefix) && IsCountry(u"BA"))
+    config_.ItemCodePrefix = u"##";
   std::u16string text;
   if (ReadRegistryString(u"ReservedWord", 512, &text)) {
     SetPropertyNumber(PIDXFptr_CapReservedWord, 1);
@@ -106,25 +108,25 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   fp.SetIoLogDetail(ReadRegistryDword(u"IOLogDetail", 0) != 0);
 
   // The port: COMn, or a line the platform names by itself (a device path, a TCP address).
-  PortNumber = 1;
+  config_.PortNumber = 1;
   if (!ReadRegistryString(u"Port", 512, &text)) {
-    OpenResult = kOpenNoPort;
+    config_.OpenResult = kOpenNoPort;
     ReportError(pRC, OPOS_E_ILLEGAL);
     return 0;
   }
-  PortNumber = PortNumberOf(text);
+  config_.PortNumber = PortNumberOf(text);
   fp.serial().SetDevicePath(platform_.namedPortPath ? platform_.namedPortPath(Utf8FromWide(text)) : std::string());
 
   // The port must exist; a busy or unusable port is the claim's business, not the open's.
   if (platform_.makeSerialPort) {
     std::string path = fp.serial().devicePath();
-    if (path.empty() && platform_.comPortPath) path = platform_.comPortPath(PortNumber);
+    if (path.empty() && platform_.comPortPath) path = platform_.comPortPath(config_.PortNumber);
     std::unique_ptr<SerialPort> probe = platform_.makeSerialPort();
     SerialPort::OpenError error = SerialPort::OpenError::kNone;
     if (probe && probe->Open(path, 9600, &error)) {
       probe->Close();
     } else if (probe && error == SerialPort::OpenError::kNotFound) {
-      OpenResult = kOpenNoPort;
+      config_.OpenResult = kOpenNoPort;
       ReportError(pRC, OPOS_E_ILLEGAL);
       return 0;
     }
@@ -133,7 +135,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   // The named marker, held until Close; nothing waits on it. A marker still held from
   // an earlier OpenService is given back first.
   ReleasePortMarker();
-  if (platform_.marker) portMarker = platform_.marker->Create(kPortMarkerName);
+  if (platform_.marker) config_.portMarker = platform_.marker->Create(kPortMarkerName);
 
   // Line widths: free text, the printer's columns and the item description derived from them.
   SetPropertyNumber(PIDXFptr_MessageLength, lineSettings.messageLength);
@@ -180,13 +182,13 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // Power notification is on except for "BA" devices, which do not report power.
   SetPropertyNumber(PIDX_PowerNotify, IsCountry(u"BA") ? 0 : 1);  // OPOS_PN_ENABLED
-  serviceOpen = true;
+  config_.serviceOpen = true;
   ReportSuccess(pRC);
   return 0;
 }
 
 int32_t COPOSFiscalPrinter::GetOpenResult(int32_t* pRC) {
-  if (pRC) *pRC = OpenResult;
+  if (pRC) *pRC = config_.OpenResult;
   return 0;
 }
 

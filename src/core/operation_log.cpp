@@ -34,10 +34,10 @@ constexpr const char* kLineEnd = "\r\n";
 }  // namespace
 
 void COPOSFiscalPrinter::LogOperation(const char* format, ...) {
-  if (opLogPath.empty()) return;
-  FILE* file = OpenForAppend(opLogPath);
+  if (config_.opLogPath.empty()) return;
+  FILE* file = OpenForAppend(config_.opLogPath);
   if (file == nullptr) {
-    if (errno == ENOENT) opLogPath.clear();
+    if (errno == ENOENT) config_.opLogPath.clear();
     return;
   }
 

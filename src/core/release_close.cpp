@@ -37,7 +37,7 @@ void COPOSFiscalPrinter::CloseSteps() {
   PendingItemAdjustment = ItemAdjustment();
   ReleaseSteps();
   ReleasePortMarker();
-  serviceOpen = false;
+  config_.serviceOpen = false;
 }
 
 int32_t COPOSFiscalPrinter::Close(int32_t* pRC) {

@@ -197,9 +197,9 @@ void COPOSFiscalPrinter::StartStatusMonitor() {
   monitor_.reset();
   const bool autoStatus = AutoStatusDevice.load();
   // The automatic-status period replaces the configured one until the next OpenService.
-  if (autoStatus) StatusPingPeriod = kAutoStatusPeriodMs;
+  if (autoStatus) config_.StatusPingPeriod = kAutoStatusPeriodMs;
   // A monitor runs only while the period is not 0: with 0 it would end at once.
-  if (StatusPingPeriod.load() == 0) return;
+  if (config_.StatusPingPeriod.load() == 0) return;
 
   auto record = std::make_shared<MonitorRecord>();
   const auto body = autoStatus ? &COPOSFiscalPrinter::AutoStatusMonitor : &COPOSFiscalPrinter::PollingStatusMonitor;
@@ -284,7 +284,7 @@ bool COPOSFiscalPrinter::FireMonitorEvents(MonitorRecord& record, const StatusEv
 
 void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
   MonitorRecord& r = *record;
-  while (!r.stopped() && StatusPingPeriod.load() != 0) {
+  while (!r.stopped() && config_.StatusPingPeriod.load() != 0) {
     if (!BeginMonitorWork(r)) break;
     StatusEvents blockEvents;
     bool enabled = PropertyNumber(PIDX_DeviceEnabled) != 0;
@@ -328,7 +328,7 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
       if (!FireMonitorEvents(r, events)) break;
     }
     if (offline && !MonitorWait(r, kOfflineWaitMs)) break;
-    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
+    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, config_.StatusPingPeriod.load())))) break;
   }
   r.running = false;
 }
@@ -336,7 +336,7 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
 void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
   MonitorRecord& r = *record;
   bool previousEmpty = false;
-  while (!r.stopped() && StatusPingPeriod.load() != 0) {
+  while (!r.stopped() && config_.StatusPingPeriod.load() != 0) {
     if (!BeginMonitorWork(r)) break;
     StatusEvents events;
     if (PropertyNumber(PIDX_DeviceEnabled) != 0) {
@@ -358,7 +358,7 @@ void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecor
     }
     EndMonitorWork(r);
     if (!FireMonitorEvents(r, events)) break;
-    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, StatusPingPeriod.load())))) break;
+    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, config_.StatusPingPeriod.load())))) break;
   }
   r.running = false;
 }

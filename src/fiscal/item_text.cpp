@@ -36,10 +36,10 @@ std::string COPOSFiscalPrinter::BuildItemText(const std::u16string& Description,
 }
 
 int32_t COPOSFiscalPrinter::ItemCodeLookup(const std::u16string& Description) {
-  if (ItemCodePrefix.empty()) return 0;
-  if (Description.compare(0, ItemCodePrefix.size(), ItemCodePrefix) != 0 || Description.size() < ItemCodePrefix.size())
-    return -1;
-  std::u16string rest = Description.substr(ItemCodePrefix.size());
+  const std::u16string& prefix = config_.ItemCodePrefix;
+  if (prefix.empty()) return 0;
+  if (Description.compare(0, prefix.size(), prefix) != 0 || Description.size() < prefix.size()) return -1;
+  std::u16string rest = Description.substr(prefix.size());
   if (rest.empty()) return -1;
   if (rest.size() < 7 || rest.size() > 13) {
     return static_cast<int32_t>(std::clamp<int64_t>(LeadingNumber(rest), INT32_MIN, INT32_MAX));

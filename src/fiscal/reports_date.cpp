@@ -76,7 +76,7 @@ int32_t COPOSFiscalPrinter::PrintZReport(int32_t* pRC) {
   ReportDeviceResult(pRC, r);
   // The fiscal day ends for the service object whatever the device answered.
   SetPropertyNumber(PIDXFptr_DayOpened, 0);
-  if (IncludeOperatorReport != 0) {
+  if (config_.IncludeOperatorReport != 0) {
     // The device goes on printing the Z report after its answer; the operator report follows
     // when it is ready. Neither result changes the outcome of the Z report.
     fp.WaitUntilReady(kOperatorReportWaitMs);

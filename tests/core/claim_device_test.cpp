@@ -67,7 +67,7 @@ TEST_F(ClaimTest, AutomaticStatusDeviceGetsItsSensorsAndTheShortPeriod) {
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 1);
   EXPECT_EQ(Number(PIDXFptr_CapRecNearEndSensor), 1);
   EXPECT_EQ(Number(PIDXFptr_CapJrnNearEndSensor), 1);
-  EXPECT_EQ(so->StatusPingPeriod.load(), 500);
+  EXPECT_EQ(so->Config().StatusPingPeriod.load(), 500);
   EXPECT_TRUE(so->StatusMonitorRunning());
 }
 

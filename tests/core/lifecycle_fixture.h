@@ -179,7 +179,7 @@ class DeviceTest : public ::testing::Test {
 
   // Ends the monitor of a claimed device (period 0) and waits until its thread is gone.
   void StopMonitor() {
-    so->StatusPingPeriod = 0;
+    so->Config().StatusPingPeriod = 0;
     for (int i = 0; i < 500 && so->StatusMonitorRunning(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(so->StatusMonitorRunning());

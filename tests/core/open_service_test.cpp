@@ -98,13 +98,13 @@ TEST_P(OpenServiceTable, ReadsConfiguration) {
 
 auto CountryIs(const char16_t* country, const char16_t* prefix) {
   return [=](COPOSFiscalPrinter& so) {
-    EXPECT_TRUE(so.Country == country);
-    EXPECT_TRUE(so.ItemCodePrefix == prefix);
+    EXPECT_TRUE(so.Config().Country == country);
+    EXPECT_TRUE(so.Config().ItemCodePrefix == prefix);
   };
 }
 auto PortIs(uint16_t number, const char* path) {
   return [=](COPOSFiscalPrinter& so) {
-    EXPECT_EQ(so.PortNumber, number);
+    EXPECT_EQ(so.Config().PortNumber, number);
     EXPECT_EQ(so.fp.serial().devicePath(), path);
   };
 }
@@ -128,15 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
          {PIDXFptr_CapAmountAdjustment, 1}, {PIDXFptr_CapSubAmountAdjustment, 1}, {PIDXFptr_CapReservedWord, 0},
          {PIDXFptr_CapCoverSensor, 1},     {PIDXFptr_CapJrnNearEndSensor, 1},    {PIDXFptr_CapRecNearEndSensor, 1}},
         [](COPOSFiscalPrinter& so) {
-          EXPECT_EQ(so.BaudRate, 9600u);
-          EXPECT_EQ(so.PortNumber, 1);
-          EXPECT_EQ(so.StatusPingPeriod.load(), 3000);
-          EXPECT_EQ(so.IncludeOperatorReport, 0);
-          EXPECT_FALSE(so.DeferredPrintOne);
-          EXPECT_FALSE(so.DeferredPrintTwo);
-          EXPECT_TRUE(so.Country == u"BG");
-          EXPECT_TRUE(so.ItemCodePrefix.empty());
-          EXPECT_TRUE(so.opLogPath.empty());
+          EXPECT_EQ(so.Config().BaudRate, 9600u);
+          EXPECT_EQ(so.Config().PortNumber, 1);
+          EXPECT_EQ(so.Config().StatusPingPeriod.load(), 3000);
+          EXPECT_EQ(so.Config().IncludeOperatorReport, 0);
+          EXPECT_FALSE(so.Config().DeferredPrintOne);
+          EXPECT_FALSE(so.Config().DeferredPrintTwo);
+          EXPECT_TRUE(so.Config().Country == u"BG");
+          EXPECT_TRUE(so.Config().ItemCodePrefix.empty());
+          EXPECT_TRUE(so.Config().opLogPath.empty());
           EXPECT_EQ(so.fp.columns(), 38);
           EXPECT_EQ(so.fp.messageLength(), 34);
           EXPECT_TRUE(so.fp.ioLogPath().empty());
@@ -154,11 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"0_refused", {Dword(u"BaudRate", 0)}, kIllegal, 403, {}, nullptr},
         OpenCase{"127999_refused", {Dword(u"BaudRate", 127999)}, kIllegal, 403, {}, nullptr},
         OpenCase{"115200", {Dword(u"BaudRate", 115200)}, kOk, 0, {},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.BaudRate, 115200u); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.Config().BaudRate, 115200u); }},
         OpenCase{"128000_and_more_pass", {Dword(u"BaudRate", 0xFFFFFFFF)}, kOk, 0, {},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.BaudRate, 0xFFFFFFFFu); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.Config().BaudRate, 0xFFFFFFFFu); }},
         OpenCase{"text_is_not_a_number", {Text(u"BaudRate", u"4800")}, kOk, 0, {},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.BaudRate, 9600u); }}),
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.Config().BaudRate, 9600u); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,15 +247,15 @@ INSTANTIATE_TEST_SUITE_P(
 // default, and OpenService lists what it replaced.
 auto Replaced(std::vector<ReplacedSetting> expected, int32_t columns, int32_t messageLength, int32_t period) {
   return [=](COPOSFiscalPrinter& so) {
-    ASSERT_EQ(so.replacedSettings.size(), expected.size());
+    ASSERT_EQ(so.Config().replacedSettings.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_TRUE(so.replacedSettings[i].name == expected[i].name) << i;
-      EXPECT_EQ(so.replacedSettings[i].configured, expected[i].configured) << i;
-      EXPECT_EQ(so.replacedSettings[i].used, expected[i].used) << i;
+      EXPECT_TRUE(so.Config().replacedSettings[i].name == expected[i].name) << i;
+      EXPECT_EQ(so.Config().replacedSettings[i].configured, expected[i].configured) << i;
+      EXPECT_EQ(so.Config().replacedSettings[i].used, expected[i].used) << i;
     }
     EXPECT_EQ(so.fp.columns(), columns);
     EXPECT_EQ(so.fp.messageLength(), messageLength);
-    EXPECT_EQ(so.StatusPingPeriod.load(), period);
+    EXPECT_EQ(so.Config().StatusPingPeriod.load(), period);
   };
 }
 
@@ -307,17 +307,17 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  [](COPOSFiscalPrinter& so) {
-                   EXPECT_EQ(so.StatusPingPeriod.load(), 500);
-                   EXPECT_TRUE(so.DeferredPrintTwo);
-                   EXPECT_FALSE(so.DeferredPrintOne);
-                   EXPECT_EQ(so.IncludeOperatorReport, 1);
+                   EXPECT_EQ(so.Config().StatusPingPeriod.load(), 500);
+                   EXPECT_TRUE(so.Config().DeferredPrintTwo);
+                   EXPECT_FALSE(so.Config().DeferredPrintOne);
+                   EXPECT_EQ(so.Config().IncludeOperatorReport, 1);
                  }},
         OpenCase{"deferred_print_1", {Dword(u"DeferredPrint", 1)}, kOk, 0, {},
-                 [](COPOSFiscalPrinter& so) { EXPECT_TRUE(so.DeferredPrintOne); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_TRUE(so.Config().DeferredPrintOne); }},
         OpenCase{"logs", {Text(u"OpLogFile", u"/var/log/fptr/op.log"), Text(u"I/O Log", u"/var/log/fptr/io.log")},
                  kOk, 0, {},
                  [](COPOSFiscalPrinter& so) {
-                   EXPECT_TRUE(so.opLogPath == u"/var/log/fptr/op.log");
+                   EXPECT_TRUE(so.Config().opLogPath == u"/var/log/fptr/op.log");
                    EXPECT_EQ(so.fp.ioLogPath(), "/var/log/fptr/io.log");
                  }},
         OpenCase{"device_keys", {Text(u"MemoryReadKey", u"KEY123"), Text(u"VatAccessCode", u"")}, kOk, 0, {},
@@ -385,7 +385,7 @@ TEST_F(OpenServiceTest, MarkerHeldFromOpenToReleaseAndNeverTwice) {
   EXPECT_EQ(vp.marker.Count("oposfp_serial"), 1) << "a second OpenService keeps one marker";
   so->ReleasePortMarker();
   EXPECT_EQ(vp.marker.Count("oposfp_serial"), 0);
-  EXPECT_EQ(so->portMarker, 0);
+  EXPECT_EQ(so->Config().portMarker, 0);
 }
 
 TEST_F(OpenServiceTest, IoLogReplacedOnlyWhenConfigured) {
@@ -420,12 +420,12 @@ TEST_F(OpenServiceTest, StatusPingPeriodKeptWhenNotConfiguredOrNegative) {
   Open();
   Apply(Remove(u"StatusPingPeriod"));
   Open();
-  EXPECT_EQ(so->StatusPingPeriod.load(), 750);
+  EXPECT_EQ(so->Config().StatusPingPeriod.load(), 750);
   Apply(Dword(u"StatusPingPeriod", 0xFFFFFFF0));
   Open();
-  EXPECT_EQ(so->StatusPingPeriod.load(), 750);
-  ASSERT_EQ(so->replacedSettings.size(), 1u);
-  EXPECT_EQ(so->replacedSettings[0].used, 750);
+  EXPECT_EQ(so->Config().StatusPingPeriod.load(), 750);
+  ASSERT_EQ(so->Config().replacedSettings.size(), 1u);
+  EXPECT_EQ(so->Config().replacedSettings[0].used, 750);
 }
 
 TEST_F(OpenServiceTest, LineSettingsReadWithoutAServiceObject) {
@@ -513,12 +513,12 @@ TEST_F(OpenServiceTest, ReadsTheRegistryFile) {
   RegFileStore store(machine, folder.File("user.reg"), [](const std::string&) {});
   vp.platform().config = &store;
   EXPECT_EQ(Open(), kOk);
-  EXPECT_EQ(so->BaudRate, 57600u);
+  EXPECT_EQ(so->Config().BaudRate, 57600u);
   EXPECT_EQ(so->fp.serial().devicePath(), "/dev/pts/7");
   EXPECT_TRUE(so->IsCountry(u"BA"));
   EXPECT_EQ(Number(PIDXFptr_DescriptionLength), 18);
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
-  EXPECT_TRUE(so->opLogPath == u"C:\\logs\\\"op\".log");
+  EXPECT_TRUE(so->Config().opLogPath == u"C:\\logs\\\"op\".log");
   EXPECT_EQ(Number(PIDXFptr_NumVatRates), 4) << "a number written as text is mistyped";
   // Some forty values, one reading and one parse of the file.
   EXPECT_EQ(store.machineCounts().reads, 1u);

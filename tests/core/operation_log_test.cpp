@@ -23,7 +23,7 @@ class OperationLogTest : public ServiceTest {
     ASSERT_FALSE(temp.path().empty());
     vp.clock.SetLocal({2026, 3, 4, 5, 6, 7, 890});
   }
-  void UseLog(const fs::path& path) { so->opLogPath = path.u16string(); }
+  void UseLog(const fs::path& path) { so->Config().opLogPath = path.u16string(); }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -128,7 +128,7 @@ TEST_F(OperationLogTest, MissingFolderSwitchesTheLogOff) {
   const fs::path log = folder / "op.log";
   UseLog(log);
   so->LogOperation("BeginNonFiscal");
-  EXPECT_TRUE(so->opLogPath.empty());
+  EXPECT_TRUE(so->Config().opLogPath.empty());
   fs::create_directory(folder);
   so->LogOperation("EndNonFiscal");
   EXPECT_FALSE(fs::exists(log));  // stays off until the configuration is read again
@@ -139,7 +139,7 @@ TEST_F(OperationLogTest, OtherOpenFailureLosesOnlyThatLine) {
   fs::create_directory(log);  // a folder where the file should be: cannot be opened for appending
   UseLog(log);
   so->LogOperation("BeginNonFiscal");
-  EXPECT_EQ(so->opLogPath, log.u16string());  // still configured
+  EXPECT_EQ(so->Config().opLogPath, log.u16string());  // still configured
   fs::remove(log);
   so->LogOperation("EndNonFiscal");
   EXPECT_EQ(Read(log), Prefix("2026-03-04T05:06:07") + "EndNonFiscal\r\n");
@@ -176,7 +176,7 @@ TEST_F(ConfiguredOperationLogTest, LinesCarryTheOpenedDeviceName) {
 TEST_F(ConfiguredOperationLogTest, NotConfiguredCreatesNoFile) {
   Open();
   so->LogOperation("BeginNonFiscal");
-  EXPECT_TRUE(so->opLogPath.empty());
+  EXPECT_TRUE(so->Config().opLogPath.empty());
   EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -22,7 +22,8 @@ class MonitorTest : public DeviceTest {
 
   // Some monitor rounds of real time, for tests that check that something did not happen.
   void LetRoundsPass(int rounds = 5) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(rounds * static_cast<int>(so->StatusPingPeriod.load())));
+    const int period = static_cast<int>(so->Config().StatusPingPeriod.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(rounds * period));
   }
   // Switches a sensor of the device and waits for the event and the property it gives.
   void ExpectReported(void (sim::DeviceModel::*sensor)(bool), bool on, int32_t event, int32_t pidx) {

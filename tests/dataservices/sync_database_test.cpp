@@ -324,7 +324,7 @@ TEST_F(SyncTest, LinesWithoutANumberGoToFreeSlotsOfTheMirror) {
                          "00003\tC\t3.00\t2\t0\t  \t0.000"});
   const std::string input = folder.File("new.txt");
   WriteLines(input, {"0\tNew one\t4.50\t1\t2\tpc\t1.000", "", "00000\tNew two\t5.50\t1\t2\tpc\t1.000"});
-  so->Country = u"ME";  // seven-field lines are taken outside "BA"
+  so->Config().Country = u"ME";  // seven-field lines are taken outside "BA"
   const Result r = Call(262, Wide("+" + input));
   ASSERT_EQ(r.rc, OPOS_SUCCESS) << Narrow(r.text);
   EXPECT_EQ(model->State().items.at(2).name, "New one");

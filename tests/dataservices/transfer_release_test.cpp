@@ -82,7 +82,7 @@ TEST_P(TransferReleaseTest, TheCallReturnsAndTheTransferEndsWithItsBreak) {
   EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
   EXPECT_FALSE(so->fp.serial().IsOpen());
   EXPECT_FALSE(so->fp.ChannelBusy());
-  EXPECT_EQ(so->serviceOpen, c.call == Call::kRelease);
+  EXPECT_EQ(so->Config().serviceOpen, c.call == Call::kRelease);
   EXPECT_EQ(vp.progress.OpenWindows(), 0);
 }
 

@@ -78,7 +78,7 @@ struct VatCase {
 class MapVatInfoTest : public ItemTest, public ::testing::WithParamInterface<VatCase> {};
 
 TEST_P(MapVatInfoTest, GivesTheGroup) {
-  so->Country = GetParam().country;
+  so->Config().Country = GetParam().country;
   EXPECT_EQ(so->MapVatInfo(GetParam().vatInfo), GetParam().group);
 }
 

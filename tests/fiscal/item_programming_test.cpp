@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Units, UnitCodeTest,
                                            UnitCase{u"kgs", "01"}));
 
 TEST_F(ItemProgrammingTest, OtherCountriesSellTheTextWithoutLookingItUp) {
-  so->Country = u"BG";
+  so->Config().Country = u"BG";
   OpenSale();
   ASSERT_EQ(Item(u"Milk", 12000), OPOS_SUCCESS);
   ASSERT_EQ(Sent().size(), 1u);
