@@ -5,16 +5,62 @@
 # holding one link per layer it may use, so that an include of a higher layer names a file
 # that does not exist there and fails to compile.
 #
-#   fptr_layer_includes(<target> <layer>...)   e.g. fptr_layer_includes(fptr_device platform device)
+#   fptr_layer_includes(<target> <entry>...)
+#
+# An entry is either a layer folder of src/ ("device": the whole folder) or one file of a
+# folder ("core/text_encoding.h": that file alone). A component that stands alone inside a
+# folder of the service object names its headers one by one, so that its root holds what it
+# may use and nothing else of the folder, e.g.
+#   fptr_layer_includes(fptr_device platform device)
+#   fptr_layer_includes(fptr_text_encoding platform core/text_encoding.h)
+# A target sees, besides its own root, the roots of the targets it links (they are PUBLIC).
 function(fptr_layer_includes target)
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
-  file(MAKE_DIRECTORY ${root})
-  foreach(layer ${ARGN})
-    if(NOT EXISTS ${root}/${layer})
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
-    endif()
-  endforeach()
+  fptr_include_root(${root} ${CMAKE_SOURCE_DIR}/src ${ARGN})
   target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# Makes the folder <root> hold exactly one link per entry, each to <base>/<entry>: a folder
+# entry links the folder, a file entry links that file inside real folders of the root. The
+# root is made afresh when its entries change (a stamp next to it records them), so that an
+# entry taken out of a list is gone from the root as well. Removing the root removes its
+# links, never what they point to.
+#   fptr_include_root(<root> <base> <entry>...)
+function(fptr_include_root root base)
+  set(stamp ${root}.entries)
+  set(wanted "${base};${ARGN}")
+  if(EXISTS ${root} AND EXISTS ${stamp})
+    file(READ ${stamp} have)
+    if(have STREQUAL wanted)
+      return()
+    endif()
+  endif()
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(entry ${ARGN})
+    if(NOT EXISTS ${base}/${entry})
+      message(FATAL_ERROR "include root ${root}: ${base}/${entry} does not exist")
+    endif()
+    # A file entry's folders must be real folders of the root, not a folder entry's link
+    # (a link made through it would land in the source tree).
+    get_filename_component(folder ${entry} DIRECTORY)
+    set(path ${root})
+    string(REPLACE "/" ";" parts "${folder}")
+    foreach(part ${parts})
+      string(APPEND path /${part})
+      if(IS_SYMLINK ${path})
+        message(FATAL_ERROR "include root ${root}: ${entry} lies in the folder entry ${part}")
+      endif()
+    endforeach()
+    if(EXISTS ${root}/${entry} OR IS_SYMLINK ${root}/${entry})
+      message(FATAL_ERROR "include root ${root}: ${entry} is named twice")
+    endif()
+    if(folder)
+      file(MAKE_DIRECTORY ${root}/${folder})
+    endif()
+    file(CREATE_LINK ${base}/${entry} ${root}/${entry} SYMBOLIC)
+  endforeach()
+  file(WRITE ${stamp} "${wanted}")
 endfunction()
 
 # The public headers of the OPOS numbers (include/fptr/opos_constants.h, opos_pidx.h) serve the
@@ -23,11 +69,6 @@ endfunction()
 #   fptr_opos_numbers(<target>)
 function(fptr_opos_numbers target)
   set(root ${CMAKE_BINARY_DIR}/layers/opos-numbers)
-  file(MAKE_DIRECTORY ${root}/fptr)
-  foreach(header opos_constants.h opos_pidx.h)
-    if(NOT EXISTS ${root}/fptr/${header})
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/include/fptr/${header} ${root}/fptr/${header} SYMBOLIC)
-    endif()
-  endforeach()
+  fptr_include_root(${root} ${CMAKE_SOURCE_DIR}/include fptr/opos_constants.h fptr/opos_pidx.h)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()

@@ -12,7 +12,8 @@
 // May call only what its context gives it: the Country check, the device key's readers, the
 // configuration store with the device's user key, and the protocol object's device
 // information read. It knows nothing else of the service object; the object holds it and
-// hands it out through one accessor (COPOSFiscalPrinter::Data()).
+// hands it out through one accessor (COPOSFiscalPrinter::Data()). It is a target of its own
+// (fptr_dataservices): core/fiscal_printer.h is not in its include root.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
