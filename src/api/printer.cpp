@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "api/printer_impl.h"
-#include "core/configuration.h"
+#include "core/host_interface.h"
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "device/device_result.h"

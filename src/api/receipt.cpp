@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "api/printer_impl.h"
-#include "core/configuration.h"
+#include "core/host_interface.h"
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "platform/text_format.h"

@@ -17,5 +17,11 @@
 //                           device key with, so that a host that judges a configuration
 //                           (fptr check) reads it exactly as OpenService does
 //
-// Nothing else of those folders is a host's to include (a test of the build checks tools/).
+// A face that forwards the 81 methods (the public API's OposFiscalPrinter, the COM server's
+// object) uses two more: core/interface_methods.h (the method list, generated from the
+// interface table) and core/method_guard.h (GuardedCall, which every forwarded method runs
+// inside). The COM server uses the class, the interface table and the guard only.
+//
+// Nothing else of those folders is a host's to include: the layout tests of the build check
+// tools/, src/api with src/serve, and src/com (tests/layout/host_includes.cmake).
 #include "core/configuration.h"
