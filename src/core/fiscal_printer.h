@@ -34,6 +34,7 @@ namespace fptr {
 
 class DataServices;
 struct DirectIORequest;
+class ReceiptState;
 
 class COPOSFiscalPrinter {
  public:
@@ -251,13 +252,6 @@ class COPOSFiscalPrinter {
   DeviceParameters deviceParameters;
   // The seven payment names read by ClaimDevice (all empty when the readout failed).
   PaymentNames paymentNames;
-  // The one discount or surcharge stored for the next item line (value 0: none; negative a
-  // discount, positive a surcharge; isPercentage nonzero: value is a percentage).
-  struct ItemAdjustment {
-    int32_t isPercentage = 0;
-    double value = 0;
-  };
-  ItemAdjustment PendingItemAdjustment;
 
   // PrinterState (and FiscalReceiptType, when a receipt is open) from the device's status;
   // returns the device result of the first readout that failed, else 0.
@@ -415,6 +409,12 @@ class COPOSFiscalPrinter {
 
   // ---- fiscal ----------------------------------------------------------------------------
  public:
+  // The receipts component (fiscal/receipt_state.h): the pending item adjustment, the
+  // VAT-rate cache and the last item number. The fiscal methods, Close and DirectIO reach
+  // it through this accessor only.
+  ReceiptState& Receipt() { return *receipts_; }
+  const ReceiptState& Receipt() const { return *receipts_; }
+
   // Receipt flow (fiscal/receipt_flow.cpp, fiscal/text_lines.cpp).
   // Prints a text as device text lines (print-text command per line); 0, or the result of
   // the first line that failed.
@@ -447,9 +447,6 @@ class COPOSFiscalPrinter {
                     int32_t Quantity, int64_t price, int32_t* pRC);
 
   // Automatic item programming of "BA" devices (fiscal/item_programming.cpp).
-  // The item number the last FindOrProgramItem found or programmed (0: none); DirectIO
-  // function 272 reads it.
-  int32_t LastItemNumber = 0;
   // On "BA", an item line without an item number (*n <= 0) looks its name up in itemIndex
   // and, when it is missing or has no price, programs it into a free slot of the device and
   // of the PC item file. *n: the item number to sell (0: sell the text); the result is 0 or
@@ -466,16 +463,12 @@ class COPOSFiscalPrinter {
   // The payment command for type k and amount x with the configured change type.
   int32_t MakePayment(uint32_t k, double x);
  private:
+  std::unique_ptr<ReceiptState> receipts_;
 
  public:
   // Data queries and device setup (fiscal/data_queries.cpp, fiscal/device_setup.cpp).
-  // The VAT-rate cache: the rates in percent of VAT groups 1 to 8 as the device reported
-  // them (-1: group not in use), read once by EnsureVatRates and again only after a
-  // successful SetVatTable; SetVatValue edits it.
-  double VatRateTable[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  int32_t vatRatesLoaded = 0;
-  // Reads the VAT rates into the cache when not loaded yet (NumVatRates := the rates in
-  // use); returns vatRatesLoaded.
+  // Reads the VAT rates into the cache (Receipt().VatRateTable) when not loaded yet
+  // (NumVatRates := the rates in use); returns Receipt().vatRatesLoaded.
   int32_t EnsureVatRates();
   // The answer layout of the protocol object from Country: 1 for "RO" and "MD", else 0.
   void SetCountryLayout();

@@ -8,6 +8,7 @@
 #include "core/text_encoding.h"
 #include "core/configuration.h"
 #include "dataservices/data_services.h"
+#include "fiscal/receipt_state.h"
 
 namespace fptr {
 
@@ -99,6 +100,7 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
     return fp.ReadDeviceInformation(syncId, itemCount, clientCount);
   };
   dataServices_ = std::make_unique<DataServices>(std::move(data));
+  receipts_ = std::make_unique<ReceiptState>();
   RegisterTextCodePage(platform.codePage);  // device texts convert through this platform
 }
 

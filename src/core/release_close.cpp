@@ -1,5 +1,6 @@
 // ReleaseDevice, Close and ClearOutput, and the destruction steps of the service object.
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 
 namespace fptr {
 
@@ -34,7 +35,7 @@ int32_t COPOSFiscalPrinter::ReleaseDevice(int32_t* pRC) {
 }
 
 void COPOSFiscalPrinter::CloseSteps() {
-  PendingItemAdjustment = ItemAdjustment();
+  Receipt().ClearPendingItemAdjustment();
   ReleaseSteps();
   ReleasePortMarker();
   config_.serviceOpen = false;
@@ -76,7 +77,7 @@ COPOSFiscalPrinter::TransferScope::~TransferScope() {
 
 int32_t COPOSFiscalPrinter::ClearOutput(int32_t* pRC) {
   // Completion events already under way still go out.
-  PendingItemAdjustment = ItemAdjustment();
+  Receipt().ClearPendingItemAdjustment();
   ReportSuccess(pRC);
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 #include "dataservices/data_services.h"
 #include "core/leading_number.h"
 #include "core/text_encoding.h"
@@ -204,7 +205,7 @@ void NewItemSubgroupFunction(DirectIOCall& call) {
 }
 
 void LastItemNumberFunction(DirectIOCall& call) {
-  const std::string number = std::to_string(call.so.LastItemNumber);
+  const std::string number = std::to_string(call.so.Receipt().LastItemNumber);
   *call.pString = std::u16string(number.begin(), number.end());
   Succeed(call);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 #include "core/text_encoding.h"
 #include "device/device_result.h"
 
@@ -75,14 +76,15 @@ int32_t ScaledRate(double rate, int32_t optArgs) {
 void COPOSFiscalPrinter::SetCountryLayout() { fp.SetCountryLayout(IsCountry(u"RO") || IsCountry(u"MD")); }
 
 int32_t COPOSFiscalPrinter::EnsureVatRates() {
-  if (vatRatesLoaded == 0 && fp.ReadVatRates(VatRateTable) == kResultOk) {
+  ReceiptState& receipt = Receipt();
+  if (receipt.vatRatesLoaded == 0 && fp.ReadVatRates(receipt.VatRateTable) == kResultOk) {
     int32_t inUse = 0;
-    for (double rate : VatRateTable)
+    for (double rate : receipt.VatRateTable)
       if (rate != -1) ++inUse;
     SetPropertyNumber(PIDXFptr_NumVatRates, inUse);
-    vatRatesLoaded = 1;
+    receipt.vatRatesLoaded = 1;
   }
-  return vatRatesLoaded;
+  return receipt.vatRatesLoaded;
 }
 
 int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16string* Data, int32_t* pRC) {
@@ -240,7 +242,7 @@ int32_t COPOSFiscalPrinter::GetVatEntry(int32_t VatID, int32_t OptArgs, int32_t*
     ReportError(pRC, OPOS_E_ILLEGAL);
     return 0;
   }
-  const double rate = VatID >= 1 && VatID <= kVatGroups ? VatRateTable[VatID - 1] : -1;
+  const double rate = VatID >= 1 && VatID <= kVatGroups ? Receipt().VatRateTable[VatID - 1] : -1;
   if (VatRate) *VatRate = ScaledRate(rate, OptArgs);
   if (rate == -1) {
     ReportError(pRC, OPOS_E_ILLEGAL);

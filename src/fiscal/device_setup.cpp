@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 #include "dataservices/data_services.h"
 #include "device/device_result.h"
 #include "fiscal/opos_text.h"
@@ -91,24 +92,24 @@ int32_t COPOSFiscalPrinter::SetVatValue(int32_t VatID, const std::u16string& Vat
     ReportError(pRC, OPOS_E_ILLEGAL);
     return 0;
   }
-  VatRateTable[VatID - 1] = rate;
+  Receipt().VatRateTable[VatID - 1] = rate;
   ReportSuccess(pRC);
   return 0;
 }
 
 int32_t COPOSFiscalPrinter::SetVatTable(int32_t* pRC) {
   if (pRC) *pRC = OPOS_SUCCESS;
-  if (vatRatesLoaded == 0) {
+  if (Receipt().vatRatesLoaded == 0) {
     ReportError(pRC, OPOS_E_ILLEGAL);
     return 0;
   }
-  const int32_t r = fp.ProgramVatRates(VatRateTable);
+  const int32_t r = fp.ProgramVatRates(Receipt().VatRateTable);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);  // the cache keeps the edited values
     return 0;
   }
   // Read back what the device now holds.
-  vatRatesLoaded = 0;
+  Receipt().vatRatesLoaded = 0;
   EnsureVatRates();
   ReportSuccess(pRC);
   return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 #include "device/device_result.h"
 #include "fiscal/fiscal_codes.h"
 #include "platform/text_format.h"
@@ -56,7 +57,7 @@ struct LineAdjustment {
   int32_t isAmount = 1;  // 0 only for a nonzero percentage
 };
 
-LineAdjustment AdjustmentOf(const COPOSFiscalPrinter::ItemAdjustment& pending) {
+LineAdjustment AdjustmentOf(const ReceiptState::ItemAdjustment& pending) {
   LineAdjustment a;
   a.value = pending.value;
   a.isAmount = (pending.value == 0 || pending.isPercentage == 0) ? 1 : 0;
@@ -121,12 +122,12 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
 
   const std::string text = BuildItemText(Description, UnitName);
   PrintPreLine();
-  const LineAdjustment adjustment = AdjustmentOf(PendingItemAdjustment);
+  const LineAdjustment adjustment = AdjustmentOf(Receipt().PendingItemAdjustment);
 
   auto fail = [&](int32_t e) {
     // After a paper-out, or a result of the service object itself, the adjustment stays for
     // the repeated line.
-    if (e < 256 && (e >> 4) != 1) PendingItemAdjustment = ItemAdjustment();
+    if (e < 256 && (e >> 4) != 1) Receipt().ClearPendingItemAdjustment();
     DropPostLine();
     CompleteDeviceOutput(pRC, e);
     return 0;
@@ -152,7 +153,7 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
                  VatInfo < 0 ? "(dept)" : "(free)", qty, unitPrice, static_cast<double>(VatInfo));
   }
   PrintPostLine();
-  PendingItemAdjustment = ItemAdjustment();
+  Receipt().ClearPendingItemAdjustment();
   CompleteOutput(pRC, OPOS_SUCCESS, 0);
   return 0;
 }
@@ -174,7 +175,7 @@ void COPOSFiscalPrinter::VoidItemLine(const std::u16string& UnitName, const std:
   const int32_t vat = PropertyNumber(PIDXFptr_CapHasVatTable) != 0 ? MapVatInfo(VatInfo) : 1;
   const double qty = LineQuantity(Quantity, PropertyNumber(PIDXFptr_QuantityDecimalPlaces));
   PrintPreLine();
-  const LineAdjustment adjustment = AdjustmentOf(PendingItemAdjustment);
+  const LineAdjustment adjustment = AdjustmentOf(Receipt().PendingItemAdjustment);
 
   auto fail = [&](int32_t e) {
     DropPostLine();
@@ -235,19 +236,19 @@ int32_t COPOSFiscalPrinter::PrintRecRefund(const std::u16string& Description, in
 namespace {
 
 void StoreItemAdjustment(COPOSFiscalPrinter& so, int32_t type, int64_t amount, int32_t* pRC) {
-  so.PendingItemAdjustment = COPOSFiscalPrinter::ItemAdjustment();
+  so.Receipt().ClearPendingItemAdjustment();
   double value = 0;
   bool percentage = false;
   if (!DecodeAdjustment(type, static_cast<double>(amount) / 10000, &value, &percentage)) {
     so.CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_ITEM_QUANTITY);
     return;
   }
-  so.PendingItemAdjustment.isPercentage = percentage ? 1 : 0;
-  so.PendingItemAdjustment.value = value;
+  so.Receipt().PendingItemAdjustment.isPercentage = percentage ? 1 : 0;
+  so.Receipt().PendingItemAdjustment.value = value;
   if (so.PropertyNumber(PIDXFptr_CapAmountAdjustment) != 0 || percentage) {
     so.CompleteOutput(pRC, OPOS_SUCCESS, 0);
   } else {
-    so.PendingItemAdjustment = COPOSFiscalPrinter::ItemAdjustment();
+    so.Receipt().ClearPendingItemAdjustment();
     so.CompleteOutput(pRC, OPOS_E_ILLEGAL, 0);
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 #include "dataservices/data_services.h"
 #include "dataservices/direct_io_request.h"
 #include "dataservices/file_rewrite.h"
@@ -55,7 +56,7 @@ bool IsRetryableRefusal(int32_t r) { return r > 0 && r < 256 && (CommandResultOf
 
 int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, const std::u16string& Description,
                                               int32_t* n, int32_t v, double p) {
-  LastItemNumber = 0;
+  Receipt().LastItemNumber = 0;
   int32_t r = kResultOk;
   if (!IsCountry(u"BA") || *n > 0) return r;
   *n = 0;
@@ -75,7 +76,7 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
   }
   // An item found with a price is sold with its programmed data.
   if (*n > 0 && Data().itemIndex.Price(*n - 1) != 0) {
-    LastItemNumber = *n;
+    Receipt().LastItemNumber = *n;
     return r;
   }
 
@@ -110,7 +111,7 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
                  static_cast<int>(Data().documentData.NewItemSubgroup));
     if (Data().SyncItemID != -1) Data().StoreSyncItemID((Data().SyncItemID + 1) % 65536);  // its result is not examined
   }
-  LastItemNumber = *n;
+  Receipt().LastItemNumber = *n;
   return r;
 }
 

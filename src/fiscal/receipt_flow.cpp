@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/fiscal_printer.h"
+#include "fiscal/receipt_state.h"
 #include "dataservices/data_services.h"
 #include "device/device_result.h"
 #include "device/field_encoding.h"
@@ -44,7 +45,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
     return 0;
   }
   const int32_t type = PropertyNumber(PIDXFptr_FiscalReceiptType);
-  PendingItemAdjustment = ItemAdjustment();
+  Receipt().ClearPendingItemAdjustment();
   if (pRC) *pRC = OPOS_SUCCESS;
 
   const bool detailed = ReadRegistryDword(u"DetailedReceipt", 0) != 0;

@@ -9,6 +9,7 @@
 #include "dataservices/data_services.h"
 #include "core/lifecycle_fixture.h"
 #include "device/command_codes.h"
+#include "fiscal/receipt_state.h"
 
 namespace fptr::testing {
 namespace {
@@ -476,12 +477,12 @@ TEST_F(ClaimTest, ReleaseThenClaimAgainReadsTheDeviceAgain) {
 TEST_F(ClaimTest, CloseForgetsTheItemAdjustmentReleasesAndDropsTheMarker) {
   OpenAndClaim();
   EXPECT_EQ(vp.marker.Count("oposfp_serial"), 1);
-  so->PendingItemAdjustment = {1, -10.0};
+  so->Receipt().PendingItemAdjustment = {1, -10.0};
   int32_t rc = -1;
   so->Close(&rc);
   EXPECT_EQ(rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->PendingItemAdjustment.value, 0.0);
-  EXPECT_EQ(so->PendingItemAdjustment.isPercentage, 0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, 0.0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.isPercentage, 0);
   EXPECT_EQ(Number(PIDX_Claimed), 0);
   EXPECT_EQ(vp.marker.Count("oposfp_serial"), 0);
   EXPECT_FALSE(PortOpen());
@@ -490,11 +491,11 @@ TEST_F(ClaimTest, CloseForgetsTheItemAdjustmentReleasesAndDropsTheMarker) {
 TEST_F(ClaimTest, ClearOutputForgetsTheItemAdjustmentAndSendsNothing) {
   OpenAndClaim();
   const size_t frames = FrameCount();
-  so->PendingItemAdjustment = {0, 2.5};
+  so->Receipt().PendingItemAdjustment = {0, 2.5};
   int32_t rc = -1;
   so->ClearOutput(&rc);
   EXPECT_EQ(rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->PendingItemAdjustment.value, 0.0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, 0.0);
   EXPECT_EQ(FrameCount(), frames);
 }
 

@@ -15,6 +15,7 @@
 #include "device/command_codes.h"
 #include "device/device_result.h"
 #include "device/programming_commands.h"
+#include "fiscal/receipt_state.h"
 #include "platform/text_format.h"
 #include "support/so_fixture.h"
 
@@ -512,7 +513,7 @@ TEST_F(DirectIOTest, NumbersAndTheRefundCharacter) {
 }
 
 TEST_F(BaDirectIOTest, LastItemNumberAsText) {
-  so->LastItemNumber = 12;
+  so->Receipt().LastItemNumber = 12;
   const DirectIOResult r = Function(272, u"x");
   EXPECT_EQ(r.rc, OPOS_SUCCESS);
   EXPECT_EQ(r.data, 0);

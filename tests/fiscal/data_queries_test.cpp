@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fiscal/device_query_fixture.h"
+#include "fiscal/receipt_state.h"
 
 namespace fptr::testing {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(FiscalDeviceTest, FailedVatRateReadIsTriedAgainByTheNextQuery) {
   line->AnswerShort('b', kRefusal);
   int32_t rate = 0;
   EXPECT_EQ(Call([&](int32_t* rc) { return so->GetVatEntry(1, 2, &rate, rc); }), OPOS_E_ILLEGAL);
-  EXPECT_EQ(so->vatRatesLoaded, 0);
+  EXPECT_EQ(so->Receipt().vatRatesLoaded, 0);
   line->Clear('b');
   EXPECT_EQ(Call([&](int32_t* rc) { return so->GetVatEntry(1, 2, &rate, rc); }), OPOS_SUCCESS);
   EXPECT_EQ(rate, 2000);

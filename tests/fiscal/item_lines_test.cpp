@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "dataservices/data_services.h"
+#include "fiscal/receipt_state.h"
 #include "support/so_fixture.h"
 
 namespace fptr::testing {
@@ -350,30 +351,30 @@ TEST_F(ItemTest, AdjustmentRefusedByTheInputCheckStaysForTheRepeatedLine) {
 TEST_F(ItemTest, AdjustmentTypesAndCapability) {
   EXPECT_EQ(Adjust(5, 10000), OPOS_E_EXTENDED);
   EXPECT_EQ(ResultCodeExtended(), OPOS_EFPTR_BAD_ITEM_QUANTITY);
-  EXPECT_EQ(so->PendingItemAdjustment.value, 0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, 0);
 
   ASSERT_EQ(Adjust(1, 25000), OPOS_SUCCESS);
-  EXPECT_EQ(so->PendingItemAdjustment.value, -2.5);
-  EXPECT_EQ(so->PendingItemAdjustment.isPercentage, 0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, -2.5);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.isPercentage, 0);
 
   Set(PIDXFptr_CapAmountAdjustment, 0);
   EXPECT_EQ(Adjust(2, 25000), OPOS_E_ILLEGAL);
-  EXPECT_EQ(so->PendingItemAdjustment.value, 0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, 0);
   ASSERT_EQ(Adjust(4, 25000), OPOS_SUCCESS);  // percentages need no capability
-  EXPECT_EQ(so->PendingItemAdjustment.value, 2.5);
-  EXPECT_NE(so->PendingItemAdjustment.isPercentage, 0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, 2.5);
+  EXPECT_NE(so->Receipt().PendingItemAdjustment.isPercentage, 0);
 
   int32_t rc = -1;
   so->PrintRecItemAdjustmentVoid(3, u"", 50000, 0, &rc);
   EXPECT_EQ(rc, OPOS_SUCCESS);
-  EXPECT_EQ(so->PendingItemAdjustment.value, -5);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, -5);
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ItemTest, OpeningAReceiptForgetsAStoredAdjustment) {
   ASSERT_EQ(Adjust(1, 10000), OPOS_SUCCESS);
   OpenSale();
-  EXPECT_EQ(so->PendingItemAdjustment.value, 0);
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, 0);
 }
 
 // ---- voids and refunds -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "dataservices/data_services.h"
 #include "fiscal/device_query_fixture.h"
+#include "fiscal/receipt_state.h"
 
 namespace fptr::testing {
 namespace {
@@ -316,7 +317,7 @@ TEST_F(ReportTest, ResetPrinterCancelsAnOpenReceiptAndReturnsToMonitor) {
   Set(PIDXFptr_PrinterState, FPTR_PS_FISCAL_RECEIPT_TOTAL);
   so->Data().documentData.documentReference.Set("ORDER-7");
   so->Data().documentData.refundReceiptNumber.Set("123");
-  so->PendingItemAdjustment = {1, -5};
+  so->Receipt().PendingItemAdjustment = {1, -5};
   EXPECT_EQ(Call([&](int32_t* rc) { return so->ResetPrinter(rc); }), OPOS_SUCCESS);
   EXPECT_EQ(SentCodes(), " 9");  // status readout, cancel
   EXPECT_TRUE(HasLine(Printed(), "RECEIPT CANCELLED"));
@@ -325,7 +326,7 @@ TEST_F(ReportTest, ResetPrinterCancelsAnOpenReceiptAndReturnsToMonitor) {
   EXPECT_EQ(PrinterState(), FPTR_PS_MONITOR);
   EXPECT_TRUE(so->Data().documentData.documentReference.empty());
   EXPECT_EQ(so->Data().documentData.refundReceiptNumber.str(), "123");  // not part of the document
-  EXPECT_EQ(so->PendingItemAdjustment.value, -5);                 // kept
+  EXPECT_EQ(so->Receipt().PendingItemAdjustment.value, -5);  // kept
 }
 
 TEST_F(ReportTest, ResetPrinterClosesAPaidReceiptTheDeviceWillNotCancel) {
