@@ -33,7 +33,7 @@
 namespace fptr {
 
 class DataServices;
-struct DirectIORequest;
+class DataTransfers;
 class ReceiptState;
 
 class COPOSFiscalPrinter {
@@ -264,7 +264,7 @@ class COPOSFiscalPrinter {
   // (they end by themselves right after); the calling thread's own is left alone.
   static void JoinOrphanMonitors();
   // A long transfer (a download or a synchronisation) running on its caller's thread, from
-  // the start of RunDataService to its end; nested transfers belong to the outer one.
+  // the start of DataTransfers::Run to its end; nested transfers belong to the outer one.
   // ReleaseDevice or Close called on that thread while it runs (from inside one of its
   // events: an SODirectIO event, or a handler reached through the progress window's message
   // pump) does not wait for the line that the transfer holds: it asks the transfer to stop
@@ -481,34 +481,16 @@ class COPOSFiscalPrinter {
   DataServices& Data() { return *dataServices_; }
   const DataServices& Data() const { return *dataServices_; }
 
-  // DirectIO's long-running functions (downloads 12, 268, 270; synchronisation 260 .. 267;
-  // the item list 269; AddOrUpdateClient 271), called once their country and enabled rules
-  // hold; each sets pData, pString and the result itself and returns the device result code
-  // it reported, 0 for success (dataservices/data_service_hook.cpp).
-  int32_t RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString, int32_t* pRC);
-
-  // Memory downloads (dataservices/memory_downloads.cpp), DirectIO 12, 270 and 268. pString
-  // carries the output path (12), "request>path" (270) or "letter>path" (268); events selects
-  // SODirectIO progress instead of the progress window. Each ends with *pData = the result
-  // code (0: done), *pString = its text on failure ("User break" for a stop) and
-  // ReportSuccess, or ReportError with OPOS_E_FAILURE.
-  void DownloadFiscalMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
-  void DownloadJournal(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
-  void DownloadMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events);
-
-  // Item and client synchronisation (dataservices/sync_*.cpp), DirectIO 260 to 267 and 269:
-  // *pData is the function (260..263 items, 264..267 clients; the two low bits the mode),
-  // print the item list mode (pData becomes 261). Sets pRC, ResultCode and
-  // ResultCodeExtended; on failure pString holds the text. Returns the device result code
-  // (0: done).
-  int32_t SyncDatabase(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events, bool print);
-  // DirectIO 271: the five tab-separated client fields (device text) programmed into the slot
-  // of the client with the same first field, else the first free one; 0 and the client
-  // number as text in *request, or a nonzero result (2: bad fields or no slot).
-  int32_t AddOrUpdateClient(std::string* request);
+  // The data transfers (dataservices/data_transfers.h): DirectIO's long-running functions,
+  // the downloads and the item and client synchronisation. DirectIO's dispatch and the
+  // read-back of an item programmed on the fly reach them through this accessor only.
+  DataTransfers& Transfers() { return *transfers_; }
 
  private:
   std::unique_ptr<DataServices> dataServices_;
+  // Builds the transfers with the context they use (dataservices/data_service_hook.cpp).
+  std::unique_ptr<DataTransfers> MakeTransfers();
+  std::unique_ptr<DataTransfers> transfers_;
 };
 
 }  // namespace fptr

@@ -9,6 +9,7 @@
 #include "core/configuration.h"
 #include "dataservices/data_services.h"
 #include "fiscal/receipt_state.h"
+#include "dataservices/data_transfers.h"
 
 namespace fptr {
 
@@ -101,6 +102,7 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
   };
   dataServices_ = std::make_unique<DataServices>(std::move(data));
   receipts_ = std::make_unique<ReceiptState>();
+  transfers_ = MakeTransfers();
   RegisterTextCodePage(platform.codePage);  // device texts convert through this platform
 }
 

@@ -1,64 +1,54 @@
-// The long-running DirectIO data services: the fiscal memory (12), memory (268) and journal
-// (270) downloads, the item and client synchronisation (260 .. 267), the item list (269)
-// and AddOrUpdateClient (271). DirectIO has checked each function's country and enabled
-// rules before it comes here; pRC is already 0. The downloads and the synchronisation read
-// pString themselves; AddOrUpdateClient takes the request's device text.
-//
-// Returns the device result code the service reported (0 = success), for the callers inside
-// the service object (the read-back of an item programmed on the fly).
-#include <cstring>
-
+// Where the service object hands its data transfers (dataservices/data_transfers.h) the
+// services they use: the context of the DataTransfers component the object holds, filled
+// from the object's own parts. The transfers themselves know nothing of the object.
 #include "core/fiscal_printer.h"
-#include "core/text_encoding.h"
-#include "dataservices/direct_io_request.h"
-#include "device/device_result.h"
+#include "dataservices/data_services.h"
+#include "dataservices/data_transfers.h"
 
 namespace fptr {
 
 namespace {
-constexpr int32_t kFiscalMemoryDownload = 12;
-constexpr int32_t kItemListPrint = 269;
-constexpr int32_t kMemoryDownload = 268;
-constexpr int32_t kJournalDownload = 270;
-constexpr int32_t kAddOrUpdateClient = 271;
+
+// The object's transfer scope, held for the run of one transfer.
+class ScopeHold final : public TransferHold {
+ public:
+  explicit ScopeHold(COPOSFiscalPrinter& so) : scope_(so) {}
+
+ private:
+  COPOSFiscalPrinter::TransferScope scope_;
+};
+
 }  // namespace
 
-int32_t COPOSFiscalPrinter::RunDataService(const DirectIORequest& request, int32_t* pData, std::u16string* pString,
-                                           int32_t* pRC) {
-  const bool events = request.eventProgress();
-  // A release or close from inside the transfer's events stops it and completes here.
-  TransferScope transfer(*this);
-  switch (request.function) {
-    case kFiscalMemoryDownload:
-      DownloadFiscalMemory(pString, pData, pRC, events);
-      return *pData;
-    case kMemoryDownload:
-      DownloadMemory(pString, pData, pRC, events);
-      return *pData;
-    case kJournalDownload:
-      DownloadJournal(pString, pData, pRC, events);
-      return *pData;
-    case kItemListPrint:
-      return SyncDatabase(pString, pData, pRC, events, true);
-    case kAddOrUpdateClient: {
-      std::string text(request.Argument());
-      const int32_t result = AddOrUpdateClient(&text);
-      if (result == kResultOk) {
-        *pData = 0;
-        *pString = FromDeviceText(text.c_str(), text.size());
-        ReportSuccess(pRC);
-        return result;
-      }
-      char description[kResultTextSize];
-      DescribeResult(result, description, sizeof description);
-      *pData = result;
-      *pString = FromDeviceText(description, std::strlen(description));
-      ReportError(pRC, OPOS_E_FAILURE);
-      return result;
-    }
-    default:
-      return SyncDatabase(pString, pData, pRC, events, false);
-  }
+std::unique_ptr<DataTransfers> COPOSFiscalPrinter::MakeTransfers() {
+  TransferContext context;
+  context.device = [this]() -> CVornFP& { return fp; };
+  context.data = [this]() -> DataServices& { return Data(); };
+  context.readDword = [this](const std::u16string& valueName, int32_t defaultValue) {
+    return ReadRegistryDword(valueName, defaultValue);
+  };
+  context.readString = [this](const std::u16string& valueName, size_t bufferBytes, std::u16string* text) {
+    return ReadRegistryString(valueName, bufferBytes, text);
+  };
+  context.isCountry = [this](const std::u16string& code) { return IsCountry(code); };
+  context.reportSuccess = [this](int32_t* pRC) { ReportSuccess(pRC); };
+  context.reportError = [this](int32_t* pRC, int32_t code) { ReportError(pRC, code); };
+  context.reportDeviceResult = [this](int32_t* pRC, int32_t result) { ReportDeviceResult(pRC, result); };
+  context.fireDirectIO = [this](int32_t eventNumber, int32_t* pData, std::u16string* pString) {
+    FireDirectIO(eventNumber, pData, pString);
+  };
+  context.progressUi = [this] { return platform_.progress; };
+  context.enterTransfer = [this]() -> std::unique_ptr<TransferHold> { return std::make_unique<ScopeHold>(*this); };
+  context.stopRequested = [this] { return TransferStopRequested(); };
+  context.resetPrinter = [this] {
+    int32_t rc = 0;
+    ResetPrinter(&rc);
+  };
+  context.receiptOperatorNumber = [this] { return ReceiptOperatorNumber(); };
+  context.receiptOperatorPassword = [this] { return ReceiptOperatorPassword(); };
+  context.messageLength = [this] { return PropertyNumber(PIDXFptr_MessageLength); };
+  context.printTextBlock = [this](const std::u16string& text) { return PrintTextBlock(text); };
+  return std::make_unique<DataTransfers>(std::move(context));
 }
 
 }  // namespace fptr

@@ -34,7 +34,7 @@ struct ExtendedFunction {
 };
 
 // The long-running functions (12, 260 .. 271) all go through DataServiceFunction, which hands
-// them to RunDataService with their rules already checked.
+// them to the data transfers (DataTransfers::Run) with their rules already checked.
 constexpr ExtendedFunction kExtendedFunctions[] = {
     {1, 1, Countries::kAny, false, false, RefreshStateFunction},
     {2, 6, Countries::kAny, false, false, StoreDocumentText},

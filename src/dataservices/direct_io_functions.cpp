@@ -9,6 +9,7 @@
 #include "core/fiscal_printer.h"
 #include "fiscal/receipt_state.h"
 #include "dataservices/data_services.h"
+#include "dataservices/data_transfers.h"
 #include "core/leading_number.h"
 #include "core/text_encoding.h"
 #include "dataservices/direct_io_functions.h"
@@ -211,7 +212,7 @@ void LastItemNumberFunction(DirectIOCall& call) {
 }
 
 void DataServiceFunction(DirectIOCall& call) {
-  call.so.RunDataService(call.request, call.pData, call.pString, call.pRC);
+  call.so.Transfers().Run(call.request, call.pData, call.pString, call.pRC);
 }
 
 }  // namespace fptr

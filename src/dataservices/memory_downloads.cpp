@@ -8,13 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fiscal_printer.h"
+#include "core/opos_constants.h"
 #include "core/text_encoding.h"
+#include "dataservices/data_transfers.h"
 #include "dataservices/memory_downloads.h"
 #include "dataservices/transfer_progress.h"
 #include "device/answer_scan.h"
 #include "device/device_result.h"
 #include "device/frame_codec.h"
+#include "device/vorn_fp.h"
 #include "platform/crc16.h"
 #include "platform/file_open.h"
 #include "platform/utf8.h"
@@ -113,10 +115,11 @@ const char* MemoryName(char memoryLetter) {
 namespace {
 
 // pData := the code; on failure pString := its text ("User break" for a stop) and 111.
-void FinishDownload(COPOSFiscalPrinter& so, int32_t code, std::u16string* pString, int32_t* pData, int32_t* pRC) {
+void FinishDownload(const TransferContext& context, int32_t code, std::u16string* pString, int32_t* pData,
+                    int32_t* pRC) {
   *pData = code;
   if (code == kResultOk) {
-    so.ReportSuccess(pRC);
+    context.reportSuccess(pRC);
     return;
   }
   if (code == kResultUnknown) {
@@ -126,7 +129,7 @@ void FinishDownload(COPOSFiscalPrinter& so, int32_t code, std::u16string* pStrin
     DescribeResult(code, text, sizeof text);
     *pString = FromDeviceText(text, std::strlen(text));
   }
-  so.ReportError(pRC, OPOS_E_FAILURE);
+  context.reportError(pRC, OPOS_E_FAILURE);
 }
 
 int32_t ReadFiscalMemoryStream(CSerialA& serial, DownloadFile& file, TransferProgress& progress) {
@@ -227,15 +230,17 @@ int32_t ReadMemoryImage(CSerialA& serial, DownloadFile& file, TransferProgress& 
 // that nobody reads. The window is closed and the file written out before the line is given
 // back.
 
-void COPOSFiscalPrinter::DownloadFiscalMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
+void DataTransfers::DownloadFiscalMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
+  CVornFP& fp = context_.device();
   *pData = kResultBadInput;
-  if (pString->empty()) return FinishDownload(*this, kResultBadInput, pString, pData, pRC);
+  if (pString->empty()) return FinishDownload(context_, kResultBadInput, pString, pData, pRC);
   DownloadFile file;
-  if (!file.Create(*pString)) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
-  TransferProgress progress(*this, events);
+  if (!file.Create(*pString)) return FinishDownload(context_, kResultFileError, pString, pData, pRC);
+  TransferProgress progress(context_, events);
   if (!progress.Open(0, u"Downloading fiscal memory", true, ProgressUnit::kBytes))
-    return FinishDownload(*this, kResultUnknown, pString, pData, pRC);
-  if (fp.StartFiscalMemoryTransfer() != kResultOk) return FinishDownload(*this, kResultBadAnswer, pString, pData, pRC);
+    return FinishDownload(context_, kResultUnknown, pString, pData, pRC);
+  if (fp.StartFiscalMemoryTransfer() != kResultOk)
+    return FinishDownload(context_, kResultBadAnswer, pString, pData, pRC);
   int32_t code = kResultOk;
   {
     HeldChannel channel(fp);
@@ -244,24 +249,27 @@ void COPOSFiscalPrinter::DownloadFiscalMemory(std::u16string* pString, int32_t* 
     progress.Finish();
     if (!file.Close() && code == kResultOk) code = kResultFileError;
   }
-  FinishDownload(*this, code, pString, pData, pRC);
+  FinishDownload(context_, code, pString, pData, pRC);
 }
 
-void COPOSFiscalPrinter::DownloadJournal(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
+void DataTransfers::DownloadJournal(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
+  CVornFP& fp = context_.device();
   *pData = kResultBadInput;
   char request[256];
   ToDeviceText(*pString, request, sizeof request);
   char* firstMark = std::strchr(request, '>');
   const size_t lastMark = pString->rfind(u'>');
-  if (!firstMark || lastMark == std::u16string::npos) return FinishDownload(*this, kResultBadInput, pString, pData, pRC);
+  if (!firstMark || lastMark == std::u16string::npos)
+    return FinishDownload(context_, kResultBadInput, pString, pData, pRC);
   *firstMark = '\0';
   DownloadFile file;
-  if (!file.Create(pString->substr(lastMark + 1))) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
-  TransferProgress progress(*this, events);
+  if (!file.Create(pString->substr(lastMark + 1)))
+    return FinishDownload(context_, kResultFileError, pString, pData, pRC);
+  TransferProgress progress(context_, events);
   if (!progress.Open(0, u"Downloading EJ report", true, ProgressUnit::kBytes))
-    return FinishDownload(*this, kResultUnknown, pString, pData, pRC);
+    return FinishDownload(context_, kResultUnknown, pString, pData, pRC);
   int32_t code = fp.StartJournalTransfer(request);
-  if (code != kResultOk) return FinishDownload(*this, code, pString, pData, pRC);
+  if (code != kResultOk) return FinishDownload(context_, code, pString, pData, pRC);
   {
     HeldChannel channel(fp);
     progress.Announce(u"0;0;0");
@@ -269,31 +277,33 @@ void COPOSFiscalPrinter::DownloadJournal(std::u16string* pString, int32_t* pData
     progress.Finish();
     if (!file.Close() && code == kResultOk) code = kResultFileError;
   }
-  FinishDownload(*this, code, pString, pData, pRC);
+  FinishDownload(context_, code, pString, pData, pRC);
 }
 
-void COPOSFiscalPrinter::DownloadMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
+void DataTransfers::DownloadMemory(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events) {
+  CVornFP& fp = context_.device();
   *pData = kResultBadInput;
-  if (pString->size() < 2 || (*pString)[1] != u'>') return FinishDownload(*this, kResultBadInput, pString, pData, pRC);
+  if (pString->size() < 2 || (*pString)[1] != u'>')
+    return FinishDownload(context_, kResultBadInput, pString, pData, pRC);
   char letter[8] = {};
   ToDeviceText(pString->substr(0, 1), letter, sizeof letter);
   DownloadFile file;
-  if (!file.Create(pString->substr(2))) return FinishDownload(*this, kResultFileError, pString, pData, pRC);
+  if (!file.Create(pString->substr(2))) return FinishDownload(context_, kResultFileError, pString, pData, pRC);
   // The bar runs until the announcement gives the total, which then becomes its range.
   char caption[64];
   std::snprintf(caption, sizeof caption, "Downloading %s memory", MemoryName(letter[0]));
-  TransferProgress progress(*this, events);
+  TransferProgress progress(context_, events);
   if (!progress.Open(0, Ascii(caption), true, ProgressUnit::kBytes))
-    return FinishDownload(*this, kResultUnknown, pString, pData, pRC);
+    return FinishDownload(context_, kResultUnknown, pString, pData, pRC);
   int32_t code = fp.StartMemoryDump(letter[0]);
-  if (code != kResultOk) return FinishDownload(*this, code, pString, pData, pRC);
+  if (code != kResultOk) return FinishDownload(context_, code, pString, pData, pRC);
   {
     HeldChannel channel(fp);
     code = ReadMemoryImage(fp.serial(), file, progress);
     progress.Finish();
     if (!file.Close() && code == kResultOk) code = kResultFileError;
   }
-  FinishDownload(*this, code, pString, pData, pRC);
+  FinishDownload(context_, code, pString, pData, pRC);
 }
 
 }  // namespace fptr

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/fiscal_printer.h"
-#include "dataservices/data_services.h"
+#include "core/opos_constants.h"
 #include "core/text_encoding.h"
+#include "dataservices/data_services.h"
+#include "dataservices/data_transfers.h"
 #include "dataservices/pc_text_file.h"
 #include "dataservices/sync_database.h"
 #include "device/device_result.h"
+#include "device/vorn_fp.h"
 #include "platform/utf8.h"
 
 namespace fptr {
@@ -37,11 +39,11 @@ int32_t RecordNumber(const std::u16string& text) {
 
 }  // namespace
 
-std::u16string SyncCaption(COPOSFiscalPrinter& so, const SyncRequest& request, const char16_t* titleValue,
+std::u16string SyncCaption(const TransferContext& context, const SyncRequest& request, const char16_t* titleValue,
                            const char16_t* fallback) {
   if (!request.request.empty() && request.request[0] != u'+') return request.request;
   std::u16string title;
-  if (titleValue && so.ReadRegistryString(titleValue, kTitleBufferBytes, &title) && !title.empty()) return title;
+  if (titleValue && context.readString(titleValue, kTitleBufferBytes, &title) && !title.empty()) return title;
   return fallback;
 }
 
@@ -52,8 +54,8 @@ std::u16string SyncPercent(int32_t step, int32_t count) {
   return std::u16string(text, text + std::strlen(text));
 }
 
-int32_t COPOSFiscalPrinter::SyncDatabase(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events,
-                                         bool print) {
+int32_t DataTransfers::SyncDatabase(std::u16string* pString, int32_t* pData, int32_t* pRC, bool events, bool print) {
+  DataServices& data = context_.data();
   if (print) *pData = kReadAllItems;
   SyncRequest request;
   request.clients = (*pData & ~3) == kFirstClientFunction;
@@ -62,17 +64,17 @@ int32_t COPOSFiscalPrinter::SyncDatabase(std::u16string* pString, int32_t* pData
   request.events = events;
   request.request = *pString;
   const char16_t* fileValue = request.clients ? u"SyncClientDB" : u"SyncItemDB";
-  request.count = ReadRegistryDword(request.clients ? u"SyncClientCount" : u"SyncItemCount", 0);
-  if (!ReadRegistryString(fileValue, kPathBufferBytes, &request.registryPath)) {
+  request.count = context_.readDword(request.clients ? u"SyncClientCount" : u"SyncItemCount", 0);
+  if (!context_.readString(fileValue, kPathBufferBytes, &request.registryPath)) {
     *pString = u"OPOS Registry value " + std::u16string(fileValue) + u" not set.";
-    ReportError(pRC, OPOS_E_FAILURE);
+    context_.reportError(pRC, OPOS_E_FAILURE);
     return kResultFileError;
   }
   // A read of all items (or the item list) takes the device's item count as it is now, not
   // as it was at the claim: items programmed since then are read too. Without the device's
   // count the configured one stands.
-  if (*pData == kReadAllItems && Data().RefreshSyncState() && Data().DeviceItemCount >= 0) {
-    request.count = Data().DeviceItemCount;
+  if (*pData == kReadAllItems && data.RefreshSyncState() && data.DeviceItemCount >= 0) {
+    request.count = data.DeviceItemCount;
   }
   request.workingPath = !pString->empty() && (*pString)[0] == u'+' && request.mode != 3
                             ? pString->substr(1, kMaxWorkingPath)
@@ -82,24 +84,24 @@ int32_t COPOSFiscalPrinter::SyncDatabase(std::u16string* pString, int32_t* pData
   if (request.mode == 0) {
     request.record = RecordNumber(*pString);
     if (events || request.record < 1 || request.record > request.count) {
-      ReportError(pRC, OPOS_E_ILLEGAL);
+      context_.reportError(pRC, OPOS_E_ILLEGAL);
       return kResultBadInput;
     }
-    out = ReadRecords(*this, request);
+    out = ReadRecords(context_, request);
   } else if (request.mode == 1) {
     // Nothing to read: neither the device nor the file is touched.
-    if (request.count > 0) out = ReadRecords(*this, request);
+    if (request.count > 0) out = ReadRecords(context_, request);
   } else {
-    out = ProgramRecords(*this, request);
+    out = ProgramRecords(context_, request);
   }
 
   if (out.registryFailure) {
     WideFromUtf8(out.text, pString);
-    ReportError(pRC, OPOS_E_FAILURE);
+    context_.reportError(pRC, OPOS_E_FAILURE);
     return kResultFileError;
   }
   if (out.code == kResultOk) {
-    ReportSuccess(pRC);
+    context_.reportSuccess(pRC);
     return kResultOk;
   }
   if (out.text.empty()) {
@@ -109,23 +111,24 @@ int32_t COPOSFiscalPrinter::SyncDatabase(std::u16string* pString, int32_t* pData
   } else {
     WideFromUtf8(out.text, pString);
   }
-  ReportDeviceResult(pRC, out.code);
+  context_.reportDeviceResult(pRC, out.code);
   return out.code;
 }
 
-int32_t COPOSFiscalPrinter::AddOrUpdateClient(std::string* request) {
+int32_t DataTransfers::AddOrUpdateClient(std::string* request) {
+  DataServices& data = context_.data();
   std::string line = *request;
   char* fields[kMaxTabFields];
   if (SplitTabFields(line.data(), fields) != kClientFieldCount) return kNoClientSlot;
   int32_t number = 0;
-  for (int32_t i = 0; i < Data().clientIndex.count() && number == 0; ++i)
-    if (Data().clientIndex.Entry(i) == fields[0]) number = i + 1;
-  for (int32_t i = 0; i < Data().clientIndex.count() && number == 0; ++i)
-    if (Data().clientIndex.Entry(i).empty()) number = i + 1;
-  if (number == 0 && Data().DeviceClientCount != -1) number = Data().DeviceClientCount + 1;
+  for (int32_t i = 0; i < data.clientIndex.count() && number == 0; ++i)
+    if (data.clientIndex.Entry(i) == fields[0]) number = i + 1;
+  for (int32_t i = 0; i < data.clientIndex.count() && number == 0; ++i)
+    if (data.clientIndex.Entry(i).empty()) number = i + 1;
+  if (number == 0 && data.DeviceClientCount != -1) number = data.DeviceClientCount + 1;
   if (number == 0) return kNoClientSlot;
-  const int32_t result =
-      fp.ProgramClient(static_cast<uint32_t>(number), fields[0], fields[1], fields[2], fields[3], fields[4]);
+  const int32_t result = context_.device().ProgramClient(static_cast<uint32_t>(number), fields[0], fields[1],
+                                                         fields[2], fields[3], fields[4]);
   if (result != kResultOk) return result;
   *request = std::to_string(number);
   std::u16string readBack = u"#" + std::u16string(request->begin(), request->end());

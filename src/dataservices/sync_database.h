@@ -9,7 +9,7 @@
 
 namespace fptr {
 
-class COPOSFiscalPrinter;
+struct TransferContext;
 
 // Records whose slot count reaches this use five-digit numbers in the client file.
 inline constexpr int32_t kFiveDigitClientCount = 10000;
@@ -38,12 +38,12 @@ struct SyncOutcome {
   bool registryFailure = false;
 };
 
-SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request);
-SyncOutcome ProgramRecords(COPOSFiscalPrinter& so, const SyncRequest& request);
+SyncOutcome ReadRecords(const TransferContext& context, const SyncRequest& request);
+SyncOutcome ProgramRecords(const TransferContext& context, const SyncRequest& request);
 
 // The window's caption: the request text when it is one (not empty, not '+'), else the
 // configured title (titleValue, up to 255 characters) or the default.
-std::u16string SyncCaption(COPOSFiscalPrinter& so, const SyncRequest& request, const char16_t* titleValue,
+std::u16string SyncCaption(const TransferContext& context, const SyncRequest& request, const char16_t* titleValue,
                            const char16_t* fallback);
 // "%d%%" of (step * 100 + 5) / count.
 std::u16string SyncPercent(int32_t step, int32_t count);

@@ -11,14 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fiscal_printer.h"
-#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
+#include "dataservices/data_services.h"
+#include "dataservices/data_transfers.h"
 #include "dataservices/file_rewrite.h"
 #include "dataservices/pc_text_file.h"
 #include "dataservices/sync_database.h"
 #include "dataservices/transfer_progress.h"
 #include "device/device_result.h"
+#include "device/vorn_fp.h"
 #include "platform/utf8.h"
 
 namespace fptr {
@@ -138,14 +139,16 @@ struct ProgrammingLine {
 // lines, the progress and the outcome it builds on the way.
 class ProgrammingRun {
  public:
-  ProgrammingRun(COPOSFiscalPrinter& so, const SyncRequest& request)
-      : so_(so),
+  ProgrammingRun(const TransferContext& context, const SyncRequest& request)
+      : context_(context),
+        fp_(context.device()),
+        data_(context.data()),
         request_(request),
         clients_(request.clients),
         mirrored_(request.mode == 2),
-        ba_(so.IsCountry(u"BA")),
+        ba_(context.isCountry(u"BA")),
         mirror_(mirrored_ ? request.count : 0),
-        progress_(so, request.events) {}
+        progress_(context, request.events) {}
 
   SyncOutcome Run() {
     if (!UpdateAllowed() || !OpenInput()) return out_;
@@ -155,8 +158,8 @@ class ProgrammingRun {
     input_.Close();
     if (taken_ > 0) RewriteFiles();
     progress_.Finish();
-    if (clients_) so_.Data().BuildClientIndex();
-    else so_.Data().BuildItemIndex(-1);
+    if (clients_) data_.BuildClientIndex();
+    else data_.BuildItemIndex(-1);
     return out_;
   }
 
@@ -166,7 +169,7 @@ class ProgrammingRun {
     if (request_.mode != 3 || clients_) return true;
     uint8_t status[8] = {};
     size_t got = 0;
-    out_.code = so_.fp.ReadStatus(status, sizeof status, &got);
+    out_.code = fp_.ReadStatus(status, sizeof status, &got);
     if (out_.code != kResultOk) return false;
     if (status[1] & kStatus1UncommittedReport) {
       out_ = SyncOutcome{kRefusedNow, {}};
@@ -184,8 +187,8 @@ class ProgrammingRun {
 
   void StartProgress() {
     const std::u16string caption =
-        clients_ ? SyncCaption(so_, request_, u"TitleProgramClients", u"Programming clients into device")
-                 : SyncCaption(so_, request_, u"TitleProgramItems", u"Programming items into device");
+        clients_ ? SyncCaption(context_, request_, u"TitleProgramClients", u"Programming clients into device")
+                 : SyncCaption(context_, request_, u"TitleProgramItems", u"Programming items into device");
     const std::string eventText = "0;" + std::to_string(request_.count) + ";0";
     progress_.Start(request_.count, caption, true, ProgressUnit::kRecords,
                     std::u16string(eventText.begin(), eventText.end()));
@@ -250,7 +253,7 @@ class ProgrammingRun {
 
   bool ProgramClient(const ProgrammingLine& line, int32_t record) {
     char* const* f = line.fields;
-    const int32_t r = so_.fp.ProgramClient(static_cast<uint32_t>(record), f[kClientKeyField],
+    const int32_t r = fp_.ProgramClient(static_cast<uint32_t>(record), f[kClientKeyField],
                                            f[kClientFirstTextField], f[kClientFirstTextField + 1],
                                            f[kClientFirstTextField + 2], f[kClientFirstTextField + 3]);
     if (r == kResultOk) return true;
@@ -269,15 +272,15 @@ class ProgrammingRun {
     const double quantity = ParseDecimal(f[kItemQuantityField]);
     const bool full = line.count == kItemFields;
     const uint32_t flag = full ? static_cast<uint32_t>(f[kItemFlagField][0] & 0x0F) : kItemNoExtra;
-    const int32_t r = so_.fp.ProgramItem(number, f[kItemNameField], vat, subgroup, unitCode, flag, price);
+    const int32_t r = fp_.ProgramItem(number, f[kItemNameField], vat, subgroup, unitCode, flag, price);
     if (r != kResultOk) {
       out_ = {AsRefusal(r), Numbered("Error programming PLU %d", record)};
       return false;
     }
     // The quantity record carries the unit code so that the quantity field is sent.
-    so_.fp.ProgramItem(number, f[kItemNameField], kItemQuantityRecord, subgroup,
+    fp_.ProgramItem(number, f[kItemNameField], kItemQuantityRecord, subgroup,
                        unitCode.empty() ? std::string("  ") : unitCode, kItemNoExtra, quantity);
-    if (so_.Data().SyncItemID != -1 && so_.Data().StoreSyncItemID((so_.Data().SyncItemID + 1) % 65536) != 0) {
+    if (data_.SyncItemID != -1 && data_.StoreSyncItemID((data_.SyncItemID + 1) % 65536) != 0) {
       out_ = {kResultFileError, Numbered("Can't update SyncItemID at PLU %d", record)};
       return false;
     }
@@ -286,7 +289,7 @@ class ProgrammingRun {
     if (barCode.size() >= kZeroFilledBarCode && barCode[0] == ' ')
       for (char& c : barCode)
         if (c == ' ') c = '0';
-    if (ba_) so_.fp.ProgramItem(number, barCode, kItemExtraRecord, subgroup, "", kItemNoExtra, 0);
+    if (ba_) fp_.ProgramItem(number, barCode, kItemExtraRecord, subgroup, "", kItemNoExtra, 0);
     return true;
   }
 
@@ -311,15 +314,17 @@ class ProgrammingRun {
       if (!RewriteFile(Utf8FromWide(request_.workingPath), text, LineEnds::kCrLf) && out_.code == kResultOk)
         out_ = {kResultFileError, "File I/O error"};
     }
-    if (request_.mode == 3 && so_.Data().RefreshSyncState() && so_.Data().DeviceItemCount != -1 &&
-        so_.Data().SyncItemID != -1 && so_.Data().DeviceItemCount == taken_)
-      so_.Data().StoreSyncItemID(so_.Data().DeviceSyncId);
+    if (request_.mode == 3 && data_.RefreshSyncState() && data_.DeviceItemCount != -1 &&
+        data_.SyncItemID != -1 && data_.DeviceItemCount == taken_)
+      data_.StoreSyncItemID(data_.DeviceSyncId);
     if (mirrored_ && !RewriteFile(Utf8FromWide(request_.registryPath), mirror_.Text(), LineEnds::kCrLf) &&
         out_.code == kResultOk)
       out_ = {kResultFileError, "File I/O error"};
   }
 
-  COPOSFiscalPrinter& so_;
+  const TransferContext& context_;
+  CVornFP& fp_;
+  DataServices& data_;
   const SyncRequest& request_;
   const bool clients_;
   const bool mirrored_;  // mode 2: the configured file is the mirror of the device's slots
@@ -335,8 +340,8 @@ class ProgrammingRun {
 
 }  // namespace
 
-SyncOutcome ProgramRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
-  return ProgrammingRun(so, request).Run();
+SyncOutcome ProgramRecords(const TransferContext& context, const SyncRequest& request) {
+  return ProgrammingRun(context, request).Run();
 }
 
 }  // namespace fptr

@@ -6,14 +6,15 @@
 #include <fstream>
 #include <string>
 
-#include "core/fiscal_printer.h"
-#include "dataservices/data_services.h"
 #include "core/text_encoding.h"
+#include "dataservices/data_services.h"
+#include "dataservices/data_transfers.h"
 #include "dataservices/file_rewrite.h"
 #include "dataservices/pc_text_file.h"
 #include "dataservices/sync_database.h"
 #include "dataservices/transfer_progress.h"
 #include "device/device_result.h"
+#include "device/vorn_fp.h"
 #include "platform/file_open.h"
 #include "platform/text_format.h"
 #include "platform/utf8.h"
@@ -116,14 +117,16 @@ std::string FormatItemLine(int32_t r, const ItemRecord& item, const std::string&
   return line;
 }
 
-SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
+SyncOutcome ReadRecords(const TransferContext& context, const SyncRequest& request) {
+  CVornFP& fp = context.device();
+  DataServices& data = context.data();
   const bool single = request.mode == 0;
   const std::string path = Utf8FromWide(request.workingPath);
   const std::u16string caption =
-      request.print ? SyncCaption(so, request, nullptr, u"Printing item list")
-      : request.clients ? SyncCaption(so, request, u"TitleReadClients", u"Reading clients from device")
-                        : SyncCaption(so, request, u"TitleReadItems", u"Reading items from device");
-  TransferProgress progress(so, request.events);
+      request.print ? SyncCaption(context, request, nullptr, u"Printing item list")
+      : request.clients ? SyncCaption(context, request, u"TitleReadClients", u"Reading clients from device")
+                        : SyncCaption(context, request, u"TitleReadItems", u"Reading items from device");
+  TransferProgress progress(context, request.events);
   const std::string eventText = "0;" + std::to_string(request.count) + ";0";
   progress.Start(request.count, caption, !single, ProgressUnit::kRecords,
                  std::u16string(eventText.begin(), eventText.end()));
@@ -135,9 +138,8 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
   const int32_t last = single ? request.record : request.count;
   if (request.print) {
     // Neither result stops the list: a failure shows at the first printed item.
-    int32_t rc = 0;
-    so.ResetPrinter(&rc);
-    so.fp.OpenNonFiscalReceipt(so.ReceiptOperatorNumber(), so.ReceiptOperatorPassword(), /*withZero=*/false);
+    context.resetPrinter();
+    fp.OpenNonFiscalReceipt(context.receiptOperatorNumber(), context.receiptOperatorPassword(), /*withZero=*/false);
   } else if (single) {
     std::string before;
     if (!SplitAroundLine(path, request.record, &before, &after) || !file.Begin(path, LineEnds::kCrLf) ||
@@ -147,23 +149,23 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
     out = {kResultFileError, kFileError};
   }
 
-  const int32_t messageLength = so.PropertyNumber(PIDXFptr_MessageLength);
+  const int32_t messageLength = context.messageLength();
   for (int32_t r = first; out.code == kResultOk && r <= last; ++r) {
     if (request.clients) {
       ClientRecord client;
-      out.code = so.fp.ReadClient(static_cast<uint32_t>(r), &client);
+      out.code = fp.ReadClient(static_cast<uint32_t>(r), &client);
       if (out.code != kResultOk) break;
       file.Write(FormatClientLine(r, request.count, client));
     } else {
       ItemRecord item;
-      out.code = so.fp.ReadItem(static_cast<uint32_t>(r), &item);
+      out.code = fp.ReadItem(static_cast<uint32_t>(r), &item);
       if (out.code != kResultOk) break;
       std::string barCode = WithoutTrailingSpaces(item.text144);
-      if (barCode.empty() && item.price != 0 && r <= ItemIndex::kCapacity) barCode = so.Data().itemIndex.Code(r - 1);
+      if (barCode.empty() && item.price != 0 && r <= ItemIndex::kCapacity) barCode = data.itemIndex.Code(r - 1);
       if (request.print) {
         if (item.price != 0) {
           const std::string text = ItemListText(r, request.count, item, barCode, messageLength);
-          out.code = so.PrintTextBlock(FromDeviceText(text.c_str(), text.size()));
+          out.code = context.printTextBlock(FromDeviceText(text.c_str(), text.size()));
           if (out.code != kResultOk) break;
         }
       } else {
@@ -173,7 +175,7 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
     if (progress.TestThenUpdate(r, SyncPercent(r, request.count))) out = {kResultFileError, UserBreakText(r)};
   }
 
-  if (request.print) so.fp.CloseNonFiscalReceipt();
+  if (request.print) fp.CloseNonFiscalReceipt();
   if (file.active()) {
     // A single record replaces its line only when it was read; the records of a whole read
     // are kept as far as the read went.
@@ -185,15 +187,15 @@ SyncOutcome ReadRecords(COPOSFiscalPrinter& so, const SyncRequest& request) {
   progress.Finish();
 
   if (request.clients) {
-    so.Data().BuildClientIndex();
+    data.BuildClientIndex();
   } else if (!request.print) {
-    so.Data().BuildItemIndex(-1);
-    if (request.mode == 1 && out.code == kResultOk && out.text.empty() && so.Data().RefreshSyncState() &&
-        so.Data().SyncItemID != -1 && so.Data().DeviceItemCount != -1 &&
-        so.Data().StoreSyncItemID(so.Data().DeviceSyncId) != 0) {
+    data.BuildItemIndex(-1);
+    if (request.mode == 1 && out.code == kResultOk && out.text.empty() && data.RefreshSyncState() &&
+        data.SyncItemID != -1 && data.DeviceItemCount != -1 &&
+        data.StoreSyncItemID(data.DeviceSyncId) != 0) {
       out.registryFailure = true;
       out.text = "Can't update SyncItemID";
-      if (!so.Data().syncStoreError.empty()) out.text += ": " + so.Data().syncStoreError;
+      if (!data.syncStoreError.empty()) out.text += ": " + data.syncStoreError;
     }
   }
   return out;

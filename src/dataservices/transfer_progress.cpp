@@ -1,6 +1,6 @@
 #include "dataservices/transfer_progress.h"
 
-#include "core/fiscal_printer.h"
+#include "dataservices/data_transfers.h"
 
 namespace fptr {
 
@@ -18,7 +18,7 @@ void TransferProgress::Start(int32_t range, const std::u16string& caption, bool 
 
 bool TransferProgress::Open(int32_t range, const std::u16string& caption, bool show, ProgressUnit unit) {
   if (events_) return true;
-  ProgressUi* ui = so_.platform().progress;
+  ProgressUi* ui = context_.progressUi();
   window_ = ui ? ui->CreateProgressWindow(range, caption, show, unit) : nullptr;
   return window_ != nullptr;
 }
@@ -27,7 +27,7 @@ void TransferProgress::Announce(const std::u16string& eventText) {
   if (!events_) return;
   int32_t data = 0;
   std::u16string text = eventText;
-  so_.FireDirectIO(kEventStart, &data, &text);
+  context_.fireDirectIO(kEventStart, &data, &text);
 }
 
 void TransferProgress::SetRange(int32_t range) {
@@ -37,8 +37,8 @@ void TransferProgress::SetRange(int32_t range) {
 bool TransferProgress::EventStep(int32_t position, const std::u16string& text) {
   int32_t data = position;
   std::u16string shown = text;
-  so_.FireDirectIO(kEventStep, &data, &shown);
-  return data == kStopAnswer || so_.TransferStopRequested();
+  context_.fireDirectIO(kEventStep, &data, &shown);
+  return data == kStopAnswer || context_.stopRequested();
 }
 
 bool TransferProgress::UpdateThenTest(int32_t position, const std::u16string& text) {
@@ -49,7 +49,7 @@ bool TransferProgress::UpdateThenTest(int32_t position, const std::u16string& te
   window_->SetPosition(position);
   if (!window_->Exists()) return true;
   window_->PumpOneMessage();
-  return so_.TransferStopRequested();
+  return context_.stopRequested();
 }
 
 bool TransferProgress::TestThenUpdate(int32_t position, const std::u16string& text) {
@@ -58,7 +58,7 @@ bool TransferProgress::TestThenUpdate(int32_t position, const std::u16string& te
   window_->SetText(text);
   window_->SetPosition(position);
   window_->PumpOneMessage();
-  return so_.TransferStopRequested();
+  return context_.stopRequested();
 }
 
 }  // namespace fptr

@@ -13,11 +13,13 @@
 
 namespace fptr {
 
-class COPOSFiscalPrinter;
+struct TransferContext;
 
 class TransferProgress {
  public:
-  TransferProgress(COPOSFiscalPrinter& so, bool events) : so_(so), events_(events) {}
+  // The transfers' context gives the SODirectIO event, the progress windows and the stop
+  // request of a release or a close.
+  TransferProgress(const TransferContext& context, bool events) : context_(context), events_(events) {}
   ~TransferProgress() { Finish(); }
   TransferProgress(const TransferProgress&) = delete;
   TransferProgress& operator=(const TransferProgress&) = delete;
@@ -44,7 +46,7 @@ class TransferProgress {
  private:
   bool EventStep(int32_t position, const std::u16string& text);
 
-  COPOSFiscalPrinter& so_;
+  const TransferContext& context_;
   bool events_;
   std::unique_ptr<ProgressWindow> window_;
 };

@@ -11,6 +11,7 @@
 #include "core/fiscal_printer.h"
 #include "fiscal/receipt_state.h"
 #include "dataservices/data_services.h"
+#include "dataservices/data_transfers.h"
 #include "dataservices/direct_io_request.h"
 #include "dataservices/file_rewrite.h"
 #include "device/device_result.h"
@@ -105,7 +106,7 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
     int32_t data = kSingleItemRead;
     std::u16string text(number.begin(), number.end());
     int32_t rc = 0;
-    const int32_t readBack = RunDataService(read, &data, &text, &rc);
+    const int32_t readBack = Transfers().Run(read, &data, &text, &rc);
     if (readBack != kResultOk) r = readBack;
     LogOperation("_ProgItem\tCode=%d, Name \"%s\", Price %.2lf, UnitCode %s, Subgroup %d", *n, name.c_str(), p, unitCode,
                  static_cast<int>(Data().documentData.NewItemSubgroup));

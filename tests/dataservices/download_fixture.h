@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "dataservices/data_transfers.h"
 #include "simulator/fiscal_device.h"
 #include "support/so_fixture.h"
 #include "support/temp_folder.h"
@@ -98,13 +99,13 @@ class DownloadTest : public EnabledDeviceTest {
     o.text = request;
     switch (kind) {
       case DownloadKind::kFiscalMemory:
-        so->DownloadFiscalMemory(&o.text, &o.data, &o.rc, events);
+        so->Transfers().DownloadFiscalMemory(&o.text, &o.data, &o.rc, events);
         break;
       case DownloadKind::kJournal:
-        so->DownloadJournal(&o.text, &o.data, &o.rc, events);
+        so->Transfers().DownloadJournal(&o.text, &o.data, &o.rc, events);
         break;
       case DownloadKind::kMemory:
-        so->DownloadMemory(&o.text, &o.data, &o.rc, events);
+        so->Transfers().DownloadMemory(&o.text, &o.data, &o.rc, events);
         break;
     }
     return o;
