@@ -14,10 +14,26 @@
 #   fptr_layer_includes(fptr_device platform device)
 #   fptr_layer_includes(fptr_text_encoding platform core/text_encoding.h)
 # A target sees, besides its own root, the roots of the targets it links (they are PUBLIC).
+# Each single header of the list is compiled on its own with what the target sees (the object
+# library <target>_headers, part of the build), so that a header no source of the target
+# includes, as a header-only component's, still cannot include what its root leaves out.
 function(fptr_layer_includes target)
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
   fptr_include_root(${root} ${CMAKE_SOURCE_DIR}/src ${ARGN})
   target_include_directories(${target} PUBLIC ${root})
+  set(checks "")
+  foreach(entry ${ARGN})
+    if(entry MATCHES "\\.h$")
+      string(MAKE_C_IDENTIFIER ${entry} name)
+      set(check ${root}.headers/${name}.cpp)
+      file(CONFIGURE OUTPUT ${check} CONTENT "// Compiles ${entry} on its own with the include roots of ${target}.\n#include \"${entry}\"\n")
+      list(APPEND checks ${check})
+    endif()
+  endforeach()
+  if(checks)
+    add_library(${target}_headers OBJECT ${checks})
+    target_link_libraries(${target}_headers PRIVATE ${target})
+  endif()
 endfunction()
 
 # Makes the folder <root> hold exactly one link per entry, each to <base>/<entry>: a folder

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/fiscal_printer.h"
 #include "core/leading_number.h"
 
 namespace fptr {
@@ -87,22 +86,6 @@ uint16_t PortNumberOf(const std::u16string& port) {
 bool SameCountry(const std::u16string& a, const std::u16string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char16_t x, char16_t y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
-// ---- the service object's readers of its own key --------------------------------------------
-
-int32_t COPOSFiscalPrinter::ReadRegistryDword(const std::u16string& valueName, int32_t defaultValue) {
-  return fptr::ReadRegistryDword(platform_.config, deviceNameText_, valueName, defaultValue);
-}
-
-bool COPOSFiscalPrinter::ReadRegistryString(const std::u16string& valueName, size_t bufferBytes,
-                                            std::u16string* text) {
-  return fptr::ReadRegistryString(platform_.config, deviceNameText_, valueName, bufferBytes, text);
-}
-
-void COPOSFiscalPrinter::ReleasePortMarker() {
-  if (config_.portMarker != 0 && platform_.marker) platform_.marker->Release(config_.portMarker);
-  config_.portMarker = 0;
 }
 
 }  // namespace fptr
