@@ -17,10 +17,16 @@
 # Each single header of the list is compiled on its own with what the target sees (the object
 # library <target>_headers, part of the build), so that a header no source of the target
 # includes, as a header-only component's, still cannot include what its root leaves out.
+# A header-only component is an INTERFACE library: its root is given to what links it.
 function(fptr_layer_includes target)
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
   fptr_include_root(${root} ${CMAKE_SOURCE_DIR}/src ${ARGN})
-  target_include_directories(${target} PUBLIC ${root})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
   set(checks "")
   foreach(entry ${ARGN})
     if(entry MATCHES "\\.h$")
