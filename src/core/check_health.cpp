@@ -28,14 +28,14 @@ int32_t COPOSFiscalPrinter::CheckHealth(int32_t Level, int32_t* pRC) {
   static constexpr char16_t kExternalFailed[] = u"External HCheck: Not Responding";
   switch (Level) {
     case OPOS_CH_INTERNAL: {
-      fp.LockChannel();
-      const int32_t result = fp.CheckPresence(kPresenceAttempts);
-      fp.UnlockChannel();
+      Device().LockChannel();
+      const int32_t result = Device().CheckPresence(kPresenceAttempts);
+      Device().UnlockChannel();
       ReportHealth(*this, pRC, result, u"Internal HCheck: Successful", u"Internal HCheck: Not Responding");
       return 0;
     }
     case OPOS_CH_EXTERNAL:
-      ReportHealth(*this, pRC, fp.PrintDiagnostics(), kExternalPassed, kExternalFailed);
+      ReportHealth(*this, pRC, Device().PrintDiagnostics(), kExternalPassed, kExternalFailed);
       return 0;
     case OPOS_CH_INTERACTIVE: {
       // Without a way to ask (no prompt on this platform) the answer is Cancel.
@@ -46,7 +46,7 @@ int32_t COPOSFiscalPrinter::CheckHealth(int32_t Level, int32_t* pRC) {
         return 0;
       }
       // A diagnostics print the user asked for and the device refused is reported as such.
-      ReportHealth(*this, pRC, fp.PrintDiagnostics(), kExternalPassed, kExternalFailed);
+      ReportHealth(*this, pRC, Device().PrintDiagnostics(), kExternalPassed, kExternalFailed);
       return 0;
     }
     default:

@@ -22,9 +22,9 @@ constexpr size_t kMaxIdentification = 39;
 }  // namespace
 
 void COPOSFiscalPrinter::OnEnableDevice() {
-  if (AutoStatusDevice.load()) {
+  if (Session().AutoStatusDevice.load()) {
     uint8_t status[4] = {};
-    if (fp.ReadExtendedStatus(status) == kResultOk) ApplyDeviceStatus(status[0], status[1], status[2], status[3]);
+    if (Device().ReadExtendedStatus(status) == kResultOk) ApplyDeviceStatus(status[0], status[1], status[2], status[3]);
   }
   // Refused (114 / 207 left behind) while a document is open.
   SetPropertyNumber(PIDXFptr_FiscalReceiptType, FPTR_RT_SALES);
@@ -32,7 +32,7 @@ void COPOSFiscalPrinter::OnEnableDevice() {
 
 int32_t COPOSFiscalPrinter::ComputeRemainingFiscalMemory() {
   uint32_t value = 0;
-  if (PropertyNumber(PIDX_DeviceEnabled) != 0) fp.ReadFreeFiscalMemory(&value);  // a failure leaves 0
+  if (PropertyNumber(PIDX_DeviceEnabled) != 0) Device().ReadFreeFiscalMemory(&value);  // a failure leaves 0
   return static_cast<int32_t>(value);
 }
 
@@ -42,7 +42,7 @@ std::u16string COPOSFiscalPrinter::FormatDescription(const std::u16string& value
 
   if (deviceIdentification_.empty() && PropertyNumber(PIDX_DeviceEnabled) != 0) {
     std::string identification;
-    if (fp.ReadIdentification(&identification) == kResultOk) {
+    if (Device().ReadIdentification(&identification) == kResultOk) {
       if (!identification.empty() && identification.back() == ';') identification.pop_back();
       while (!identification.empty() && identification.back() == ' ') identification.pop_back();
       deviceIdentification_ = FromDeviceText(identification.data(), identification.size());

@@ -11,22 +11,17 @@
 // Lifetime is reference counted as for a COM object: Create() returns an instance with one
 // reference; Release() of the last reference runs the destruction steps.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/configuration.h"
+#include "core/device_session.h"
 #include "core/opos_constants.h"
 #include "core/pidx.h"
 #include "core/property_values.h"
 #include "core/service_configuration.h"
-#include "device/device_parameters.h"
-#include "device/payment_names.h"
-#include "device/vorn_fp.h"
 #include "platform/control_object.h"
 #include "platform/platform.h"
 
@@ -134,19 +129,21 @@ class COPOSFiscalPrinter {
   // The number of command exchanges with the device so far (every command frame sent, by
   // any thread, the status monitor's included). A host reads it before and after a call: a
   // call that left it unchanged got no answer from the device.
-  uint32_t DeviceExchangeCount() const { return fp.exchangeCount(); }
+  uint32_t DeviceExchangeCount() const { return session_.Device().exchangeCount(); }
   // The device result of the last exchange, or the failure the result mapping recorded after
   // it (what DirectIO function 7 reports), without reporting it.
-  int32_t LastDeviceResult() const { return fp.lastDeviceError(); }
+  int32_t LastDeviceResult() const { return session_.Device().lastDeviceError(); }
   // Forgets the device result of the last exchange, so that LastDeviceResult (and DirectIO
   // function 7) afterwards reports only what the next calls got.
-  void ClearLastDeviceResult() { fp.ClearLastDeviceError(); }
+  void ClearLastDeviceResult() { session_.Device().ClearLastDeviceError(); }
   // How long a command whose device keeps answering "wait" is retried, in ms (the link's own
   // limit, used by every later command).
-  void SetDeviceBusyTimeoutMs(uint32_t ms) { fp.SetBusyTimeoutMs(ms); }
+  void SetDeviceBusyTimeoutMs(uint32_t ms) { session_.Device().SetBusyTimeoutMs(ms); }
   // The device's name of payment type 0..6 as ClaimDevice read it (device text; empty when
   // the readout failed, before a claim, or for a type outside 0..6).
-  std::string DevicePaymentName(uint32_t type) const { return type < 7 ? paymentNames.names[type] : std::string(); }
+  std::string DevicePaymentName(uint32_t type) const {
+    return type < 7 ? session_.paymentNames.names[type] : std::string();
+  }
 
   // ---- Internal operations (used across subsystems and by tests) -------------------------
   Platform& platform() { return platform_; }
@@ -156,20 +153,29 @@ class COPOSFiscalPrinter {
   // left. An object whose last reference was held by its status monitor across an event is
   // destroyed on that monitor's thread once the event returns, a moment after the caller's
   // own Release: a host waits here before it takes the platform away.
-  static bool WaitForObjectsGone(uint32_t timeoutMs);
+  static bool WaitForObjectsGone(uint32_t timeoutMs) { return DeviceSession::WaitForObjectsGone(timeoutMs); }
+
+  // The device session component (core/device_session.h): the protocol object, the claim's
+  // readouts, the release steps, the status monitor and the transfer scope state.
+  DeviceSession& Session() { return session_; }
+  const DeviceSession& Session() const { return session_; }
+  // The device protocol object with its serial line (the session's).
+  CVornFP& Device() { return session_.Device(); }
+  const CVornFP& Device() const { return session_.Device(); }
 
  private:
   // Counts the object among the live ones until its last member is gone (declared first,
   // so destroyed last).
   struct LiveObject {
-    LiveObject();
-    ~LiveObject();
+    LiveObject() { DeviceSession::ServiceObjectCreated(); }
+    ~LiveObject() { DeviceSession::ServiceObjectDestroyed(); }
   } live_;
+  // The device session, made from the platform's clock and a new serial port of the
+  // platform, with the context the constructor fills in (SessionContext).
+  DeviceSession session_;
+  DeviceSessionContext SessionContext();
 
  public:
-  // The device protocol object with its serial line, made from the platform's clock and a
-  // new serial port of the platform.
-  CVornFP fp;
 
   // core: property store. The value GetPropertyNumber gives (0 for an index outside both
   // tables), for internal readers that want a plain value.
@@ -238,31 +244,12 @@ class COPOSFiscalPrinter {
 
   // ---- core: lifecycle and status monitors -----------------------------------------------
  public:
-  // StatusUpdate values due, in the order they go out (at most one per status flag).
-  struct StatusEvents {
-    int32_t values[5] = {};
-    size_t count = 0;
-    void Add(int32_t value) {
-      if (count < 5) values[count++] = value;
-    }
-  };
-  // The device sends automatic status blocks of its own (decided by ClaimDevice).
-  std::atomic<bool> AutoStatusDevice{false};
-  // The device-parameters record read by ClaimDevice (posNumber 0: not read).
-  DeviceParameters deviceParameters;
-  // The seven payment names read by ClaimDevice (all empty when the readout failed).
-  PaymentNames paymentNames;
+  // StatusUpdate values due, in the order they go out (core/device_session.h).
+  using StatusEvents = fptr::StatusEvents;
 
   // PrinterState (and FiscalReceiptType, when a receipt is open) from the device's status;
   // returns the device result of the first readout that failed, else 0.
   int32_t RefreshPrinterState();
-  // Starts the status monitor that suits the device, or counts one more user of the running one.
-  void StartStatusMonitor();
-  // True while a status monitor thread that this object refers to is running.
-  bool StatusMonitorRunning() const;
-  // Joins the monitor threads whose object was destroyed from inside one of their own events
-  // (they end by themselves right after); the calling thread's own is left alone.
-  static void JoinOrphanMonitors();
   // A long transfer (a download or a synchronisation) running on its caller's thread, from
   // the start of DataTransfers::Run to its end; nested transfers belong to the outer one.
   // ReleaseDevice or Close called on that thread while it runs (from inside one of its
@@ -282,71 +269,15 @@ class COPOSFiscalPrinter {
     bool outer_;
   };
   // True once a release or a close asked the running transfer to stop (its user break).
-  bool TransferStopRequested() const { return deferredRelease_ != DeferredRelease::kNone; }
-  // The clock the status monitors wait on between rounds; nullptr means the platform's clock.
-  // Tests that drive the device on virtual time let the monitor wait on real time here.
-  Clock* monitorClock = nullptr;
+  bool TransferStopRequested() const { return session_.TransferStopRequested(); }
 
  private:
-  // The record one monitor thread shares with the object. The object drops its reference
-  // when the count reaches 0; the thread and the registry keep theirs until it is joined. The thread uses the
-  // device only inside spans of device work (BeginMonitorWork / EndMonitorWork): a span
-  // begins only while the count is above 0, and StopMonitor waits for the span in progress,
-  // so that once it returns the monitor never takes the channel lock, touches the port or
-  // changes a property again. Events go out between spans, never inside one.
-  struct MonitorRecord {
-    std::atomic<int32_t> MonitorRunCount{1};
-    std::atomic<bool> running{true};
-    std::mutex mutex;
-    std::condition_variable changed;  // a stop request, or the end of a span of device work
-    bool inDeviceWork = false;
-    bool inEvent = false;  // firing events (FireMonitorEvents)
-    bool stopped() const { return MonitorRunCount.load() <= 0; }
-  };
-  // The process's monitor threads and live objects (status_monitor.cpp).
-  class MonitorRegistry;
-  std::shared_ptr<MonitorRecord> monitor_;  // the monitor this object refers to, if any
-  void AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
-  void PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record);
-  // Waits ms on the monitor clock; false as soon as the monitor is stopped (woken at once).
-  bool MonitorWait(MonitorRecord& record, uint32_t ms);
-  // A span of device work; false (and no span) once the monitor is stopped.
-  static bool BeginMonitorWork(MonitorRecord& record);
-  static void EndMonitorWork(MonitorRecord& record);
-  // Stops the monitor: wakes it at once and waits until it is out of device work (not when
-  // called on the monitor's own thread, which is never inside a span then). True when the
-  // thread is not inside an event either: it then ends without calling out again, so
-  // joining it cannot wait for an application's event handler.
-  static bool StopMonitor(MonitorRecord& record, const std::thread* thread);
-  // Fires StatusUpdate events from a monitor thread, with a reference on the object held
-  // across them and a stop check before each. False when the monitor must end: it was
-  // stopped, or the object was destroyed with that reference (then on this thread, and
-  // nothing of it may be touched any more).
-  bool FireMonitorEvents(MonitorRecord& record, const StatusEvents& events);
-  // Takes a reference unless the last one is already gone (destruction under way).
+  // Takes a reference unless the last one is already gone (destruction under way); the
+  // status monitor holds one across its events.
   bool TryAddRef();
-  // One user of the monitor less (release); the last one stops it and joins its thread.
-  void EndStatusMonitorUse();
-  // Stops every monitor thread of the object and waits for its end (destruction).
-  void StopStatusMonitors();
-  // DeviceEnabled 0, one user less of the monitor, port closed, Claimed 0.
-  void ReleaseSteps();
-  // Close's steps without its result step: the pending adjustment, ReleaseSteps, the marker.
+  // Close's steps without its result step: the pending adjustment, the session's release
+  // steps, the marker.
   void CloseSteps();
-  // The running transfer's thread (none when no transfer runs), and the release or close
-  // that waits for its end. Both are touched only on that thread once it is set.
-  enum class DeferredRelease { kNone, kRelease, kClose };
-  std::atomic<std::thread::id> transferThread_{};
-  DeferredRelease deferredRelease_ = DeferredRelease::kNone;
-  // On the running transfer's own thread: records the release (a close outranks a release)
-  // and returns true; elsewhere false, and the caller releases at once.
-  bool DeferToTransfer(DeferredRelease kind);
-  // Closes the serial port, if open, while no other thread uses the line.
-  void ClosePort();
-  // The status-readout bytes 1 and 2 (read status command).
-  int32_t ReadStatusBytes(uint8_t* status1, uint8_t* status2);
-  // The destruction steps; run first by the destructor.
-  void RunDestructionSteps();
   std::u16string FormatDescription(const std::u16string& valueName, const std::u16string& fallback);
 
   // ---- core: callbacks and asynchronous output --------------------------------------------
@@ -366,7 +297,7 @@ class COPOSFiscalPrinter {
   // HRESULT of a callback when no control object is attached (E_POINTER).
   static constexpr int32_t kHrNoControlObject = static_cast<int32_t>(0x80004003);
 
-  // Device result code -> OPOS result; records the first failure in fp.lastDeviceError.
+  // Device result code -> OPOS result; records the first failure in Device().lastDeviceError.
   OposResult MapDeviceResult(int32_t result);
   // MapDeviceResult, then ReportExtendedError (rc 114) or ReportError (any other rc).
   void ReportDeviceResult(int32_t* pRC, int32_t result);

@@ -22,7 +22,7 @@ void ReportMethodException(COPOSFiscalPrinter* so, const char* method, const cha
     text[at++] = static_cast<unsigned char>(*c) < 0x20 ? ' ' : *c;
   text[at] = '\0';
   try {
-    so->fp.LogNote(text);
+    so->Device().LogNote(text);
   } catch (...) {
     // The log is a diagnostic: a failure to write it never affects the call.
   }

@@ -66,7 +66,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   // How long a command waits for a device that keeps answering "wait" (0: no limit, since a
   // printer printing a long report answers "wait" for as long as it prints; a value that
   // reads as negative takes that default too).
-  fp.SetBusyTimeoutMs(static_cast<uint32_t>(std::max(ReadRegistryDword(u"BusyTimeout", 0), 0)));
+  Device().SetBusyTimeoutMs(static_cast<uint32_t>(std::max(ReadRegistryDword(u"BusyTimeout", 0), 0)));
 
   // The country ("BG" when absent) and the currency, country code and line counts it implies.
   if (!ReadRegistryString(u"Country", 6, &config_.Country) || config_.Country.empty()) config_.Country = u"BG";
@@ -101,11 +101,11 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   // form of that text, so that a folder such as C:\Users\Иван\ opens on every system.
   if (ReadRegistryString(u"I/O Log", 512, &text)) {
     const std::string deviceName = DeviceText(text);
-    fp.SetIoLogPath(Utf8FromWide(FromDeviceText(deviceName.data(), deviceName.size())));
+    Device().SetIoLogPath(Utf8FromWide(FromDeviceText(deviceName.data(), deviceName.size())));
   }
   // Support detail in the I/O log: the control exchanges as well (0, the default, keeps the
   // log to requests and data answers).
-  fp.SetIoLogDetail(ReadRegistryDword(u"IOLogDetail", 0) != 0);
+  Device().SetIoLogDetail(ReadRegistryDword(u"IOLogDetail", 0) != 0);
 
   // The port: COMn, or a line the platform names by itself (a device path, a TCP address).
   config_.PortNumber = 1;
@@ -115,11 +115,11 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
     return 0;
   }
   config_.PortNumber = PortNumberOf(text);
-  fp.serial().SetDevicePath(platform_.namedPortPath ? platform_.namedPortPath(Utf8FromWide(text)) : std::string());
+  Device().serial().SetDevicePath(platform_.namedPortPath ? platform_.namedPortPath(Utf8FromWide(text)) : std::string());
 
   // The port must exist; a busy or unusable port is the claim's business, not the open's.
   if (platform_.makeSerialPort) {
-    std::string path = fp.serial().devicePath();
+    std::string path = Device().serial().devicePath();
     if (path.empty() && platform_.comPortPath) path = platform_.comPortPath(config_.PortNumber);
     std::unique_ptr<SerialPort> probe = platform_.makeSerialPort();
     SerialPort::OpenError error = SerialPort::OpenError::kNone;
@@ -139,8 +139,8 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // Line widths: free text, the printer's columns and the item description derived from them.
   SetPropertyNumber(PIDXFptr_MessageLength, lineSettings.messageLength);
-  fp.SetMessageLength(lineSettings.messageLength);
-  fp.SetColumns(lineSettings.columns);
+  Device().SetMessageLength(lineSettings.messageLength);
+  Device().SetColumns(lineSettings.columns);
   SetPropertyNumber(PIDXFptr_DescriptionLength, lineSettings.descriptionLength);
   if (lineSettings.descriptionWidth <= 18) {
     SetPropertyNumber(PIDXFptr_CapJrnNearEndSensor, 0);
@@ -150,8 +150,8 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
 
   // Keys the device requires for the memory dump and for programming VAT rates; absent
   // values keep the built-in keys.
-  fp.SetMemoryReadKey(ReadRegistryString(u"MemoryReadKey", 512, &text) ? DeviceText(text) : kDefaultMemoryReadKey);
-  fp.SetVatAccessCode(ReadRegistryString(u"VatAccessCode", 512, &text) ? DeviceText(text) : kDefaultVatAccessCode);
+  Device().SetMemoryReadKey(ReadRegistryString(u"MemoryReadKey", 512, &text) ? DeviceText(text) : kDefaultMemoryReadKey);
+  Device().SetVatAccessCode(ReadRegistryString(u"VatAccessCode", 512, &text) ? DeviceText(text) : kDefaultVatAccessCode);
 
   // Capabilities the configuration may switch off (or, for some, on).
   if (ReadRegistryDword(u"CapTrainingMode", 1) == 0) SetPropertyNumber(PIDXFptr_CapTrainingMode, 0);

@@ -10,7 +10,7 @@ int32_t COPOSFiscalPrinter::RefreshPrinterState() {
   SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
   uint8_t status1 = 0;
   uint8_t status2 = 0;
-  int32_t result = ReadStatusBytes(&status1, &status2);
+  int32_t result = Session().ReadStatusBytes(&status1, &status2);
   if (result != kResultOk) return result;
 
   if (status2 & kStatus2NonFiscalOpen) {
@@ -22,7 +22,7 @@ int32_t COPOSFiscalPrinter::RefreshPrinterState() {
   }
   if (status2 & kStatus2FiscalOpen) {
     ReceiptRecord receipt;
-    result = fp.ReadCurrentReceipt(&receipt);
+    result = Device().ReadCurrentReceipt(&receipt);
     if (result != kResultOk) return result;
     const uint32_t flags = receipt.flags;
     if ((flags & kReceiptOpen) == 0) return kResultOk;

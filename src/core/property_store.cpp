@@ -84,8 +84,32 @@ uint32_t COPOSFiscalPrinter::Release() {
   return left;
 }
 
+bool COPOSFiscalPrinter::TryAddRef() {
+  uint32_t count = refCount_.load();
+  while (count != 0) {
+    if (refCount_.compare_exchange_weak(count, count + 1)) return true;
+  }
+  return false;
+}
+
+DeviceSessionContext COPOSFiscalPrinter::SessionContext() {
+  DeviceSessionContext session;
+  session.propertyNumber = [this](int32_t pidx) { return PropertyNumber(pidx); };
+  session.setPropertyNumber = [this](int32_t pidx, int32_t value) { SetPropertyNumber(pidx, value); };
+  session.writeDeviceStatus = [this](uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3) {
+    return WriteDeviceStatus(s0, s1, s2, s3);
+  };
+  session.refreshPrinterState = [this] { return RefreshPrinterState(); };
+  session.fireStatusUpdate = [this](int32_t data) { FireStatusUpdate(data); };
+  session.tryAddRef = [this] { return TryAddRef(); };
+  session.release = [this] { return Release(); };
+  session.statusPingPeriod = [this] { return config_.StatusPingPeriod.load(); };
+  session.setStatusPingPeriod = [this](int32_t ms) { config_.StatusPingPeriod = ms; };
+  return session;
+}
+
 COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
-    : fp(*platform.clock, platform.makeSerialPort()), platform_(platform) {
+    : session_(*platform.clock, platform.makeSerialPort(), SessionContext()), platform_(platform) {
   for (const InitialNumber& initial : kInitialNumbers) SetPropertyNumber(initial.pidx, initial.value);
   DataServicesContext data;
   data.isBaDevice = [this] { return IsCountry(u"BA"); };
@@ -98,7 +122,7 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
   data.configStore = [this] { return platform_.config; };
   data.userSyncKey = [this] { return UserSyncKey(deviceNameText_); };
   data.readDeviceInformation = [this](uint16_t* syncId, int32_t* itemCount, int32_t* clientCount) {
-    return fp.ReadDeviceInformation(syncId, itemCount, clientCount);
+    return Device().ReadDeviceInformation(syncId, itemCount, clientCount);
   };
   dataServices_ = std::make_unique<DataServices>(std::move(data));
   receipts_ = std::make_unique<ReceiptState>();
@@ -107,7 +131,7 @@ COPOSFiscalPrinter::COPOSFiscalPrinter(Platform& platform)
 }
 
 COPOSFiscalPrinter::~COPOSFiscalPrinter() {
-  RunDestructionSteps();  // no monitor thread runs and the port is closed past this point
+  session_.Shutdown();  // no monitor thread runs and the port is closed past this point
   UnregisterTextCodePage(platform_.codePage);  // last: the destruction steps may still convert
 }
 

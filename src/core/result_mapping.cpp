@@ -62,14 +62,14 @@ bool COPOSFiscalPrinter::CheckPaperAndCover(int32_t fallback, OposResult* out) {
 
 COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t result) {
   OposResult r;
-  fp.RecordDeviceError(result);
+  Device().RecordDeviceError(result);
 
   // Reads a fresh extended status on an automatic-status device and judges paper and cover
   // again from it; false when there is nothing fresh to judge.
   auto recheckFromDevice = [this](OposResult* out) {
-    if (!AutoStatusDevice.load()) return false;
+    if (!Session().AutoStatusDevice.load()) return false;
     uint8_t s[4] = {};
-    if (fp.ReadExtendedStatus(s) != kResultOk) return false;
+    if (Device().ReadExtendedStatus(s) != kResultOk) return false;
     ApplyDeviceStatus(s[0], s[1], s[2], s[3]);
     CheckPaperAndCover(OPOS_E_FAILURE, out);
     return true;
@@ -77,7 +77,7 @@ COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t resul
 
   if (result == kResultOk) return r;
   if (result == kResultBusy) {  // readiness check failed: busy, or out of paper
-    if (fp.serial().seen07()) return Extended(OPOS_EFPTR_REC_EMPTY);
+    if (Device().serial().seen07()) return Extended(OPOS_EFPTR_REC_EMPTY);
     if (CheckPaperAndCover(OPOS_E_TIMEOUT, &r)) return r;
     recheckFromDevice(&r);
     return r;
@@ -90,7 +90,7 @@ COPOSFiscalPrinter::OposResult COPOSFiscalPrinter::MapDeviceResult(int32_t resul
   switch (hi) {
     case kStatePaperOut:
       if (CheckPaperAndCover(OPOS_E_FAILURE, &r)) return r;
-      if (!AutoStatusDevice.load()) return Extended(OPOS_EFPTR_REC_EMPTY);
+      if (!Session().AutoStatusDevice.load()) return Extended(OPOS_EFPTR_REC_EMPTY);
       recheckFromDevice(&r);
       return r;
     case kStateDailyRegistersOverflow: return Extended(OPOS_EFPTR_BAD_ITEM_AMOUNT);

@@ -29,7 +29,7 @@ struct ServiceConfiguration {
   // value was usable as it stood).
   std::vector<ReplacedSetting> replacedSettings;
   uint32_t BaudRate = 0;               // serial speed for ClaimDevice
-  uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in fp.serial()
+  uint16_t PortNumber = 0;             // COMn; the device path, when configured, is in Device().serial()
   int32_t IncludeOperatorReport = 0;   // read by PrintZReport
   std::atomic<int32_t> StatusPingPeriod{kDefaultStatusPingPeriod};  // status monitor period in ms; 0 = no monitor
   bool DeferredPrintOne = false;       // DeferredPrint = 1

@@ -3,8 +3,9 @@
 //
 // A device that sends automatic status blocks gets AutoStatusMonitor (status blocks, offline
 // detection and recovery); any other device gets PollingStatusMonitor (the read-status
-// command, receipt paper only). Each thread shares a MonitorRecord with the object: the
-// object counts its users in MonitorRunCount, and the thread ends at its next stop check
+// command, receipt paper only). Both are the device session's (core/device_session.h). Each
+// thread shares a MonitorRecord with the session: the session counts its users in
+// MonitorRunCount, and the thread ends at its next stop check
 // once the count is 0 or less. Every monitor thread lives in the one MonitorRegistry of the
 // process, which starts it, stops and joins it (StopAndJoin) and also counts the live objects.
 //
@@ -22,7 +23,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/fiscal_printer.h"
+#include "core/device_session.h"
+#include "core/opos_constants.h"
+#include "core/pidx.h"
 #include "device/device_result.h"
 #include "device/frame_codec.h"
 
@@ -46,7 +49,7 @@ constexpr int kRecoveryEnquiryAttempts = 2;
 // cannot be joined there (it is the caller): it stays as an orphan that touches nothing any
 // more and ends at once, and is joined by the next claim or destruction of any object, by
 // WaitForObjectsGone, at the latest when the process ends.
-class COPOSFiscalPrinter::MonitorRegistry {
+class DeviceSession::MonitorRegistry {
  public:
   static MonitorRegistry& Get() {
     static MonitorRegistry registry;
@@ -77,7 +80,7 @@ class COPOSFiscalPrinter::MonitorRegistry {
   // Starts body on a new thread as owner's monitor with record; false (and no monitor) when
   // no thread could be started.
   template <typename Body>
-  bool Start(const COPOSFiscalPrinter* owner, const std::shared_ptr<MonitorRecord>& record, Body&& body) {
+  bool Start(const DeviceSession* owner, const std::shared_ptr<MonitorRecord>& record, Body&& body) {
     std::list<Entry> entry;
     entry.push_back(Entry{owner, record, std::thread()});
     try {
@@ -96,7 +99,7 @@ class COPOSFiscalPrinter::MonitorRegistry {
   // joinEvenInEvent (destruction: the event cannot hold the object any more); otherwise it
   // stays the owner's and ends by itself, to be joined by JoinEnded. True when the calling
   // thread is one of the monitors stopped.
-  bool StopAndJoin(const COPOSFiscalPrinter* owner, const MonitorRecord* record, bool joinEvenInEvent) {
+  bool StopAndJoin(const DeviceSession* owner, const MonitorRecord* record, bool joinEvenInEvent) {
     // Only the owner removes its own entries, so they stay valid while the lock is not held.
     std::vector<Entry*> mine;
     {
@@ -121,7 +124,7 @@ class COPOSFiscalPrinter::MonitorRegistry {
   }
 
   // Joins owner's monitor threads that have ended by themselves.
-  void JoinEnded(const COPOSFiscalPrinter* owner) {
+  void JoinEnded(const DeviceSession* owner) {
     std::vector<Entry*> ended;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -155,7 +158,7 @@ class COPOSFiscalPrinter::MonitorRegistry {
 
  private:
   struct Entry {
-    const COPOSFiscalPrinter* owner;  // nullptr: an orphan
+    const DeviceSession* owner;  // nullptr: an orphan
     std::shared_ptr<MonitorRecord> record;
     std::thread thread;
   };
@@ -176,17 +179,17 @@ class COPOSFiscalPrinter::MonitorRegistry {
   std::list<Entry> entries_;
 };
 
-void COPOSFiscalPrinter::JoinOrphanMonitors() { MonitorRegistry::Get().JoinOrphans(); }
+void DeviceSession::JoinOrphanMonitors() { MonitorRegistry::Get().JoinOrphans(); }
 
-COPOSFiscalPrinter::LiveObject::LiveObject() { MonitorRegistry::Get().ObjectCreated(); }
+void DeviceSession::ServiceObjectCreated() { MonitorRegistry::Get().ObjectCreated(); }
 
-COPOSFiscalPrinter::LiveObject::~LiveObject() { MonitorRegistry::Get().ObjectDestroyed(); }
+void DeviceSession::ServiceObjectDestroyed() { MonitorRegistry::Get().ObjectDestroyed(); }
 
-bool COPOSFiscalPrinter::WaitForObjectsGone(uint32_t timeoutMs) {
+bool DeviceSession::WaitForObjectsGone(uint32_t timeoutMs) {
   return MonitorRegistry::Get().WaitForObjectsGone(timeoutMs);
 }
 
-void COPOSFiscalPrinter::StartStatusMonitor() {
+void DeviceSession::StartStatusMonitor() {
   MonitorRegistry& registry = MonitorRegistry::Get();
   registry.JoinEnded(this);
   registry.JoinOrphans();
@@ -197,17 +200,17 @@ void COPOSFiscalPrinter::StartStatusMonitor() {
   monitor_.reset();
   const bool autoStatus = AutoStatusDevice.load();
   // The automatic-status period replaces the configured one until the next OpenService.
-  if (autoStatus) config_.StatusPingPeriod = kAutoStatusPeriodMs;
+  if (autoStatus) context_.setStatusPingPeriod(kAutoStatusPeriodMs);
   // A monitor runs only while the period is not 0: with 0 it would end at once.
-  if (config_.StatusPingPeriod.load() == 0) return;
+  if (context_.statusPingPeriod() == 0) return;
 
   auto record = std::make_shared<MonitorRecord>();
-  const auto body = autoStatus ? &COPOSFiscalPrinter::AutoStatusMonitor : &COPOSFiscalPrinter::PollingStatusMonitor;
+  const auto body = autoStatus ? &DeviceSession::AutoStatusMonitor : &DeviceSession::PollingStatusMonitor;
   // Without a thread the device works without a monitor.
   if (registry.Start(this, record, [this, body, record] { (this->*body)(record); })) monitor_ = record;
 }
 
-void COPOSFiscalPrinter::EndStatusMonitorUse() {
+void DeviceSession::EndStatusMonitorUse() {
   if (!monitor_ || monitor_->MonitorRunCount.fetch_sub(1) - 1 > 0) return;
   // The monitor stops now, not at the end of its period: once this returns it is out of any
   // command and never uses the line again. Its thread is joined here unless it is inside an
@@ -216,11 +219,11 @@ void COPOSFiscalPrinter::EndStatusMonitorUse() {
   monitor_.reset();
 }
 
-bool COPOSFiscalPrinter::StatusMonitorRunning() const { return monitor_ && monitor_->running.load(); }
+bool DeviceSession::StatusMonitorRunning() const { return monitor_ && monitor_->running.load(); }
 
-bool COPOSFiscalPrinter::MonitorWait(MonitorRecord& record, uint32_t ms) {
+bool DeviceSession::MonitorWait(MonitorRecord& record, uint32_t ms) {
   if (record.stopped()) return false;  // before touching the object
-  Clock& clock = monitorClock ? *monitorClock : *platform_.clock;
+  Clock& clock = monitorClock ? *monitorClock : clock_;
   const uint64_t deadline = clock.NowMs() + ms;
   std::unique_lock<std::mutex> lock(record.mutex);
   for (;;) {
@@ -232,14 +235,14 @@ bool COPOSFiscalPrinter::MonitorWait(MonitorRecord& record, uint32_t ms) {
   }
 }
 
-bool COPOSFiscalPrinter::BeginMonitorWork(MonitorRecord& record) {
+bool DeviceSession::BeginMonitorWork(MonitorRecord& record) {
   std::lock_guard<std::mutex> lock(record.mutex);
   if (record.stopped()) return false;
   record.inDeviceWork = true;
   return true;
 }
 
-void COPOSFiscalPrinter::EndMonitorWork(MonitorRecord& record) {
+void DeviceSession::EndMonitorWork(MonitorRecord& record) {
   {
     std::lock_guard<std::mutex> lock(record.mutex);
     record.inDeviceWork = false;
@@ -247,7 +250,7 @@ void COPOSFiscalPrinter::EndMonitorWork(MonitorRecord& record) {
   record.changed.notify_all();
 }
 
-bool COPOSFiscalPrinter::StopMonitor(MonitorRecord& record, const std::thread* thread) {
+bool DeviceSession::StopMonitor(MonitorRecord& record, const std::thread* thread) {
   std::unique_lock<std::mutex> lock(record.mutex);
   if (record.MonitorRunCount.load() > 0) record.MonitorRunCount = 0;
   record.changed.notify_all();
@@ -257,40 +260,33 @@ bool COPOSFiscalPrinter::StopMonitor(MonitorRecord& record, const std::thread* t
   return !record.inEvent;
 }
 
-bool COPOSFiscalPrinter::TryAddRef() {
-  uint32_t count = refCount_.load();
-  while (count != 0) {
-    if (refCount_.compare_exchange_weak(count, count + 1)) return true;
-  }
-  return false;
-}
-
-bool COPOSFiscalPrinter::FireMonitorEvents(MonitorRecord& record, const StatusEvents& events) {
+bool DeviceSession::FireMonitorEvents(MonitorRecord& record, const StatusEvents& events) {
   {
     std::lock_guard<std::mutex> lock(record.mutex);
     if (record.stopped()) return false;
     if (events.count == 0) return true;
     record.inEvent = true;  // a stop request from now on leaves this thread to end by itself
   }
-  const bool referenced = TryAddRef();  // false: the object is being destroyed, its events are void
-  for (size_t i = 0; referenced && i < events.count && !record.stopped(); ++i) FireStatusUpdate(events.values[i]);
+  const bool referenced = context_.tryAddRef();  // false: the object is being destroyed, its events are void
+  for (size_t i = 0; referenced && i < events.count && !record.stopped(); ++i) context_.fireStatusUpdate(events.values[i]);
   {
     std::lock_guard<std::mutex> lock(record.mutex);
     record.inEvent = false;
   }
-  if (!referenced || Release() == 0) return false;  // Release() 0: destroyed just now, on this thread
+  // release() 0: the object and this session were destroyed just now, on this thread
+  if (!referenced || context_.release() == 0) return false;
   return !record.stopped();
 }
 
-void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
+void DeviceSession::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
   MonitorRecord& r = *record;
-  while (!r.stopped() && config_.StatusPingPeriod.load() != 0) {
+  while (!r.stopped() && context_.statusPingPeriod() != 0) {
     if (!BeginMonitorWork(r)) break;
     StatusEvents blockEvents;
-    bool enabled = PropertyNumber(PIDX_DeviceEnabled) != 0;
+    bool enabled = context_.propertyNumber(PIDX_DeviceEnabled) != 0;
     if (enabled) {
       uint8_t block[4] = {};
-      if (fp.ReadStatusBlock(block) == kResultOk) blockEvents = WriteDeviceStatus(block[0], block[1], block[2], block[3]);
+      if (fp_.ReadStatusBlock(block) == kResultOk) blockEvents = context_.writeDeviceStatus(block[0], block[1], block[2], block[3]);
     }
     EndMonitorWork(r);
     if (!FireMonitorEvents(r, blockEvents)) break;
@@ -298,59 +294,59 @@ void COPOSFiscalPrinter::AutoStatusMonitor(const std::shared_ptr<MonitorRecord>&
     bool offline = false;
     if (enabled) {
       if (!BeginMonitorWork(r)) break;
-      if (fp.deviceLost()) {
+      if (fp_.deviceLost()) {
         // A command found the device silent: see whether it answers again.
-        fp.LockChannel();
-        if (fp.generation() == 1) {
-          fp.ClearPollStatus();
-          fp.ClearDeviceLost();
-        } else if (fp.Enquire(kEnquiryPresence, kResultNotFound, kRecoveryEnquiryAttempts) == kResultOk) {
-          fp.ClearDeviceLost();
+        fp_.LockChannel();
+        if (fp_.generation() == 1) {
+          fp_.ClearPollStatus();
+          fp_.ClearDeviceLost();
+        } else if (fp_.Enquire(kEnquiryPresence, kResultNotFound, kRecoveryEnquiryAttempts) == kResultOk) {
+          fp_.ClearDeviceLost();
         }
-        fp.UnlockChannel();
+        fp_.UnlockChannel();
       }
-      offline = fp.deviceLost();
+      offline = fp_.deviceLost();
       StatusEvents events;
-      const bool changed = offline != (PropertyNumber(PIDX_PowerState) == OPOS_PS_OFF_OFFLINE);
+      const bool changed = offline != (context_.propertyNumber(PIDX_PowerState) == OPOS_PS_OFF_OFFLINE);
       if (changed) {
-        SetPropertyNumber(PIDX_PowerState, offline ? OPOS_PS_OFF_OFFLINE : OPOS_PS_ONLINE);
+        context_.setPropertyNumber(PIDX_PowerState, offline ? OPOS_PS_OFF_OFFLINE : OPOS_PS_ONLINE);
         if (offline) {
-          SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_LOCKED);
+          context_.setPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_LOCKED);
         } else {
-          RefreshPrinterState();
+          context_.refreshPrinterState();
           uint8_t status[4] = {};
-          if (fp.ReadExtendedStatus(status) == kResultOk) events = WriteDeviceStatus(status[0], status[1], status[2], status[3]);
+          if (fp_.ReadExtendedStatus(status) == kResultOk) events = context_.writeDeviceStatus(status[0], status[1], status[2], status[3]);
         }
-        if (PropertyNumber(PIDX_PowerNotify) == OPOS_PN_ENABLED)
+        if (context_.propertyNumber(PIDX_PowerNotify) == OPOS_PN_ENABLED)
           events.Add(offline ? OPOS_SUE_POWER_OFF_OFFLINE : OPOS_SUE_POWER_ONLINE);
       }
       EndMonitorWork(r);
       if (!FireMonitorEvents(r, events)) break;
     }
     if (offline && !MonitorWait(r, kOfflineWaitMs)) break;
-    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, config_.StatusPingPeriod.load())))) break;
+    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, context_.statusPingPeriod())))) break;
   }
   r.running = false;
 }
 
-void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
+void DeviceSession::PollingStatusMonitor(const std::shared_ptr<MonitorRecord>& record) {
   MonitorRecord& r = *record;
   bool previousEmpty = false;
-  while (!r.stopped() && config_.StatusPingPeriod.load() != 0) {
+  while (!r.stopped() && context_.statusPingPeriod() != 0) {
     if (!BeginMonitorWork(r)) break;
     StatusEvents events;
-    if (PropertyNumber(PIDX_DeviceEnabled) != 0) {
+    if (context_.propertyNumber(PIDX_DeviceEnabled) != 0) {
       uint8_t status1 = 0;
       uint8_t status2 = 0;
       const int32_t result = ReadStatusBytes(&status1, &status2);
       // The flag belongs to the line: read it while no command runs.
-      fp.LockChannel();
-      const bool seen07 = fp.serial().seen07();
-      fp.UnlockChannel();
+      fp_.LockChannel();
+      const bool seen07 = fp_.serial().seen07();
+      fp_.UnlockChannel();
       if (result == kResultOk || (result == kResultBusy && seen07)) {
         const bool empty = (status1 & kStatus1ReceiptPaperOut) != 0 || seen07;
         if (empty != previousEmpty) {
-          SetPropertyNumber(PIDXFptr_RecEmpty, empty ? 1 : 0);
+          context_.setPropertyNumber(PIDXFptr_RecEmpty, empty ? 1 : 0);
           events.Add(empty ? FPTR_SUE_REC_EMPTY : FPTR_SUE_REC_PAPEROK);
         }
         previousEmpty = empty;
@@ -358,12 +354,12 @@ void COPOSFiscalPrinter::PollingStatusMonitor(const std::shared_ptr<MonitorRecor
     }
     EndMonitorWork(r);
     if (!FireMonitorEvents(r, events)) break;
-    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, config_.StatusPingPeriod.load())))) break;
+    if (!MonitorWait(r, static_cast<uint32_t>(std::max(0, context_.statusPingPeriod())))) break;
   }
   r.running = false;
 }
 
-void COPOSFiscalPrinter::StopStatusMonitors() {
+void DeviceSession::StopStatusMonitors() {
   MonitorRegistry& registry = MonitorRegistry::Get();
   const bool onOwnMonitor = registry.StopAndJoin(this, nullptr, true);
   monitor_.reset();

@@ -22,7 +22,7 @@ class ScopeHold final : public TransferHold {
 
 std::unique_ptr<DataTransfers> COPOSFiscalPrinter::MakeTransfers() {
   TransferContext context;
-  context.device = [this]() -> CVornFP& { return fp; };
+  context.device = [this]() -> CVornFP& { return Device(); };
   context.data = [this]() -> DataServices& { return Data(); };
   context.readDword = [this](const std::u16string& valueName, int32_t defaultValue) {
     return ReadRegistryDword(valueName, defaultValue);

@@ -125,11 +125,11 @@ void RawCommand(DirectIOCall& call, bool enabled) {
   AppendRequestData(code, std::string_view(text).substr(1), &data);
   uint8_t answer[kAnswerDataCapacity + 1] = {};
   int32_t length = 0;
-  so.fp.LockChannel();
-  int32_t result = so.fp.SendCommand(code, false, data);
+  so.Device().LockChannel();
+  int32_t result = so.Device().SendCommand(code, false, data);
   if (result == kResultOk) {
-    result = so.fp.ReceiveAnswer(answer, &length);
-    so.fp.UnlockChannel();
+    result = so.Device().ReceiveAnswer(answer, &length);
+    so.Device().UnlockChannel();
   }
   *call.pData = result;
   if (result != kResultOk) {

@@ -87,13 +87,13 @@ void StoreDocumentText(DirectIOCall& call) {
   Succeed(call);
 }
 
-void LastDeviceErrorFunction(DirectIOCall& call) { ReportCode(call, call.so.fp.lastDeviceError()); }
+void LastDeviceErrorFunction(DirectIOCall& call) { ReportCode(call, call.so.Device().lastDeviceError()); }
 
 void WaitUntilReadyFunction(DirectIOCall& call) {
   uint32_t timeoutMs = kDefaultReadyTimeoutMs;
   uint32_t given = 0;
   if (LeadingUnsigned(call.request.Argument(), &given)) timeoutMs = given;
-  const int32_t result = call.so.fp.WaitUntilReady(timeoutMs);
+  const int32_t result = call.so.Device().WaitUntilReady(timeoutMs);
   switch (result) {
     case kResultOk: Succeed(call); return;
     case kResultPaperOut: call.so.ReportExtendedError(call.pRC, OPOS_EFPTR_REC_EMPTY); return;
@@ -147,7 +147,7 @@ void BitmapUploadFunction(DirectIOCall& call) {
   }
   const std::string_view path = text.substr(2);
   const std::string file = Utf8FromWide(FromDeviceText(path.data(), path.size()));
-  ReportCode(call, call.so.fp.LoadLogo(file, text[0] - '0'));
+  ReportCode(call, call.so.Device().LoadLogo(file, text[0] - '0'));
 }
 
 void DeferredPrintFunction(DirectIOCall& call) {

@@ -73,11 +73,11 @@ int32_t ScaledRate(double rate, int32_t optArgs) {
 
 }  // namespace
 
-void COPOSFiscalPrinter::SetCountryLayout() { fp.SetCountryLayout(IsCountry(u"RO") || IsCountry(u"MD")); }
+void COPOSFiscalPrinter::SetCountryLayout() { Device().SetCountryLayout(IsCountry(u"RO") || IsCountry(u"MD")); }
 
 int32_t COPOSFiscalPrinter::EnsureVatRates() {
   ReceiptState& receipt = Receipt();
-  if (receipt.vatRatesLoaded == 0 && fp.ReadVatRates(receipt.VatRateTable) == kResultOk) {
+  if (receipt.vatRatesLoaded == 0 && Device().ReadVatRates(receipt.VatRateTable) == kResultOk) {
     int32_t inUse = 0;
     for (double rate : receipt.VatRateTable)
       if (rate != -1) ++inUse;
@@ -95,7 +95,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
   switch (DataItem) {
     case kDataCurrentTotal: {
       ReceiptRecord receipt;
-      r = fp.ReadCurrentReceipt(&receipt);
+      r = Device().ReadCurrentReceipt(&receipt);
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -105,7 +105,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
     }
     case kDataDailyTotal: {
       double totals[8] = {};  // values the answer does not carry count as 0
-      r = fp.ReadDailyTotals(totals);
+      r = Device().ReadDailyTotals(totals);
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -115,7 +115,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
     }
     case kDataReceiptNumber: {
       uint32_t number = 0;
-      r = fp.ReadReceiptNumber(&number);
+      r = Device().ReadReceiptNumber(&number);
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -125,7 +125,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
     }
     case kDataNotPaid: {
       double due = 0;
-      if (fp.Subtotal(0, 0, &due) != kResultOk) {
+      if (Device().Subtotal(0, 0, &due) != kResultOk) {
         ReportError(pRC, OPOS_E_ILLEGAL);
         return 0;
       }
@@ -135,13 +135,13 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
     case kDataMidVoid: {
       // A failing readout is not reported: the count is then 0.
       DeviceCounters counters;
-      text = CountText(fp.ReadCounters(&counters) == kResultOk ? counters.value6 : 0);
+      text = CountText(Device().ReadCounters(&counters) == kResultOk ? counters.value6 : 0);
       break;
     }
     case kDataZReport:
     case kDataNumbResetBlock: {
       LastReport last;
-      if (fp.ReadLastReport(&last) != kResultOk) {
+      if (Device().ReadLastReport(&last) != kResultOk) {
         ReportError(pRC, OPOS_E_ILLEGAL);
         return 0;
       }
@@ -150,7 +150,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
     }
     case kDataPrinterId: {
       std::string number;
-      if (fp.ReadPrinterNumber(&number) != kResultOk) {
+      if (Device().ReadPrinterNumber(&number) != kResultOk) {
         ReportError(pRC, OPOS_E_ILLEGAL);
         return 0;
       }
@@ -159,7 +159,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
     }
     case kDataFirmware: {
       std::string identification;
-      if (fp.ReadIdentification(&identification) != kResultOk) {
+      if (Device().ReadIdentification(&identification) != kResultOk) {
         ReportError(pRC, OPOS_E_ILLEGAL);
         return 0;
       }
@@ -174,7 +174,7 @@ int32_t COPOSFiscalPrinter::GetData(int32_t DataItem, int32_t* OptArgs, std::u16
         ReportError(pRC, OPOS_E_NOEXIST);
         return 0;
       }
-      text = DeviceTextToWide(paymentNames.names[index], kTenderNameLength);
+      text = DeviceTextToWide(Session().paymentNames.names[index], kTenderNameLength);
       break;
     }
     case kDataDescriptionLength:
@@ -208,7 +208,7 @@ int32_t COPOSFiscalPrinter::GetTotalizer(int32_t VatID, int32_t OptArgs, std::u1
     case kTotalItemVoid:
     case kTotalSurcharge: {
       DeviceCounters counters;
-      r = fp.ReadCounters(&counters);
+      r = Device().ReadCounters(&counters);
       value = OptArgs == kTotalDiscount ? counters.value3 : OptArgs == kTotalItemVoid ? counters.value7 : counters.value5;
       break;
     }
@@ -219,7 +219,7 @@ int32_t COPOSFiscalPrinter::GetTotalizer(int32_t VatID, int32_t OptArgs, std::u1
         return 0;
       }
       double totals[8] = {};
-      r = fp.ReadDailyTotals(totals);
+      r = Device().ReadDailyTotals(totals);
       value = totals[VatID];
       break;
     }

@@ -52,7 +52,7 @@ void ProgramDocumentLine(COPOSFiscalPrinter& so, int32_t count, int64_t firstDev
   const int64_t deviceLine = firstDeviceLine - 1 + LineNumber;
   const int32_t r = deviceLine < 0 || deviceLine > INT32_MAX
                         ? kResultBadInput
-                        : so.fp.ProgramLine(static_cast<uint32_t>(deviceLine), DeviceTextOf(text, kLineTextLength));
+                        : so.Device().ProgramLine(static_cast<uint32_t>(deviceLine), DeviceTextOf(text, kLineTextLength));
   if (r != kResultOk) {
     so.ReportDeviceResult(pRC, r);
   } else {
@@ -103,7 +103,7 @@ int32_t COPOSFiscalPrinter::SetVatTable(int32_t* pRC) {
     ReportError(pRC, OPOS_E_ILLEGAL);
     return 0;
   }
-  const int32_t r = fp.ProgramVatRates(Receipt().VatRateTable);
+  const int32_t r = Device().ProgramVatRates(Receipt().VatRateTable);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);  // the cache keeps the edited values
     return 0;
@@ -124,13 +124,13 @@ int32_t COPOSFiscalPrinter::SetPOSID(const std::u16string& POSID, const std::u16
       return 0;
     }
     DeviceParameters parameters;
-    int32_t r = fp.ReadParameters(&parameters);
+    int32_t r = Device().ReadParameters(&parameters);
     if (r == kResultOk && parameters.posNumber != number) {
       if (number < 0 || static_cast<uint32_t>(number) > kLargestPosNumber) {
         r = kResultBadInput;  // no POS number the device can hold
       } else {
         parameters.posNumber = static_cast<uint16_t>(number);
-        r = fp.ProgramParameters(parameters);
+        r = Device().ProgramParameters(parameters);
       }
     }
     if (r != kResultOk) {
@@ -140,14 +140,14 @@ int32_t COPOSFiscalPrinter::SetPOSID(const std::u16string& POSID, const std::u16
   }
   std::string name;
   const uint32_t operatorNumber = Data().documentData.operatorNumber;
-  int32_t r = fp.ReadOperator(operatorNumber, &name);
+  int32_t r = Device().ReadOperator(operatorNumber, &name);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
     return 0;
   }
   const std::string cashier = DeviceTextOf(CashierID, kIdentifierLength);
   if (cashier != name) {
-    ReportDeviceResult(pRC, fp.ProgramOperator(operatorNumber, cashier, Data().documentData.operatorPassword.str()));
+    ReportDeviceResult(pRC, Device().ProgramOperator(operatorNumber, cashier, Data().documentData.operatorPassword.str()));
   } else {
     ReportSuccess(pRC);
   }
@@ -183,7 +183,7 @@ int32_t COPOSFiscalPrinter::VerifyItem(const std::u16string& ItemName, int32_t V
     return 0;
   }
   ItemRecord item;
-  const int32_t r = fp.ReadItem(static_cast<uint32_t>(number), &item);
+  const int32_t r = Device().ReadItem(static_cast<uint32_t>(number), &item);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
     return 0;

@@ -138,7 +138,7 @@ int32_t COPOSFiscalPrinter::PrintRecItem(const std::u16string& Description, int6
     const int32_t found = FindOrProgramItem(UnitName, Description, &n, vat, unitPrice);
     if (found != kResultOk) return fail(found);
   }
-  const int32_t r = SendSale(fp, text, n, VatInfo, vat, false, unitPrice, qty, adjustment);
+  const int32_t r = SendSale(Device(), text, n, VatInfo, vat, false, unitPrice, qty, adjustment);
   if (r == kNoVatGroup) {
     DropPostLine();
     CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);
@@ -185,7 +185,7 @@ void COPOSFiscalPrinter::VoidItemLine(const std::u16string& UnitName, const std:
   int32_t n = ItemCodeLookup(Description);
   // Only the item number counts here: a refusal does not stop the void.
   if (IsCountry(u"BA")) FindOrProgramItem(UnitName, Description, &n, vat, p);
-  const int32_t r = SendSale(fp, text, n, VatInfo, vat, true, IsItemNumber(n) ? p : -p, qty, adjustment);
+  const int32_t r = SendSale(Device(), text, n, VatInfo, vat, true, IsItemNumber(n) ? p : -p, qty, adjustment);
   if (r == kNoVatGroup) {
     DropPostLine();
     CompleteOutput(pRC, OPOS_E_EXTENDED, OPOS_EFPTR_BAD_VAT);

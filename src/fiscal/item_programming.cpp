@@ -86,7 +86,7 @@ int32_t COPOSFiscalPrinter::FindOrProgramItem(const std::u16string& UnitName, co
   const char* unitCode = UnitCodeOf(UnitName);
   for (int32_t i = *n > 0 ? *n - 1 : 0; i < slots; ++i) {
     if (Data().itemIndex.Price(i) != 0) continue;
-    r = fp.ProgramItem(static_cast<uint32_t>(i + 1), name, v, Data().documentData.NewItemSubgroup, unitCode,
+    r = Device().ProgramItem(static_cast<uint32_t>(i + 1), name, v, Data().documentData.NewItemSubgroup, unitCode,
                        kItemNoExtra, p);
     if (r == kResultOk) {
       *n = i + 1;

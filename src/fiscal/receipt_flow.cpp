@@ -31,7 +31,7 @@ void COPOSFiscalPrinter::CompleteDeviceOutput(int32_t* pRC, int32_t result) {
 }
 
 void COPOSFiscalPrinter::SendEndOfReceiptCommand() {
-  if (deviceParameters.posNumber != 0 && deviceParameters.param3 == 0) fp.EndOfReceiptCommand();
+  if (Session().deviceParameters.posNumber != 0 && Session().deviceParameters.param3 == 0) Device().EndOfReceiptCommand();
 }
 
 int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC) {
@@ -52,10 +52,10 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
   const bool printVat = ReadRegistryDword(u"PrintVAT", 0) != 0;
   // The deferred-print bits follow the current modes at every opening, so that switching a
   // mode off takes effect with the next receipt.
-  uint32_t flags = fp.receiptFlags() & ~(kDeferredPrintOne | kDeferredPrintTwo);
+  uint32_t flags = Device().receiptFlags() & ~(kDeferredPrintOne | kDeferredPrintTwo);
   if (Data().documentData.deferredPrintOne) flags |= kDeferredPrintOne;
   if (Data().documentData.deferredPrintTwo) flags |= kDeferredPrintTwo;
-  fp.SetReceiptFlags(flags);
+  Device().SetReceiptFlags(flags);
 
   DocumentData& doc = Data().documentData;
   const uint32_t operatorNumber = ReceiptOperatorNumber();
@@ -66,7 +66,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
     case FPTR_RT_CASH_IN:
     case FPTR_RT_CASH_OUT: {
       if (IsCountry(u"RO") || IsCountry(u"MD")) break;
-      const int32_t r = fp.OpenNonFiscalReceipt(operatorNumber, password, true);
+      const int32_t r = Device().OpenNonFiscalReceipt(operatorNumber, password, true);
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -91,7 +91,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
       } else {
         opening.note = doc.documentReference.str();
       }
-      const int32_t r = fp.OpenFiscalReceipt(opening);
+      const int32_t r = Device().OpenFiscalReceipt(opening);
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -123,7 +123,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
         opening.printVat = printVat;
         opening.kind = 0;
         opening.clientCode = doc.clientId.str();
-        r = fp.OpenFiscalReceipt(opening);
+        r = Device().OpenFiscalReceipt(opening);
       } else {
         if (!doc.clientNumberReference.empty() && doc.clientId.empty() && doc.clientNumberReference.size() < 6)
           doc.clientId.Set("#" + doc.clientNumberReference.str());
@@ -137,7 +137,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
         opening.client30 = doc.clientText5.str();
         opening.clientNumber = doc.clientNumber;
         opening.note = doc.documentReference.str();
-        r = fp.OpenFiscalReceipt(opening);
+        r = Device().OpenFiscalReceipt(opening);
       }
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
@@ -167,7 +167,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
         opening.kind = 4;
         opening.clientCode = doc.clientId.str();
         opening.note = doc.refundReceiptNumber.str();
-        r = fp.OpenFiscalReceipt(opening);
+        r = Device().OpenFiscalReceipt(opening);
         doc.refundReceiptNumber.Clear();
         if (r != kResultOk) {
           ReportDeviceResult(pRC, r);
@@ -197,7 +197,7 @@ int32_t COPOSFiscalPrinter::BeginFiscalReceipt(int32_t PrintHeader, int32_t* pRC
         opening.d4 = doc.refundText21.str();
         opening.d5 = doc.refundText22.str();
         opening.clientCode = doc.clientNumberReference.str();
-        r = fp.OpenFiscalReceipt(opening);
+        r = Device().OpenFiscalReceipt(opening);
         doc.refundReceiptNumber.Clear();
         doc.clientNumberReference.Clear();
         if (r != kResultOk) {
@@ -229,7 +229,7 @@ int32_t COPOSFiscalPrinter::EndFiscalReceipt(int32_t PrintHeader, int32_t* pRC) 
     case FPTR_RT_CASH_IN:
     case FPTR_RT_CASH_OUT: {
       if (IsCountry(u"RO") || IsCountry(u"MD")) break;
-      const int32_t r = fp.CloseNonFiscalReceipt();
+      const int32_t r = Device().CloseNonFiscalReceipt();
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -250,7 +250,7 @@ int32_t COPOSFiscalPrinter::EndFiscalReceipt(int32_t PrintHeader, int32_t* pRC) 
         const int32_t printed = PrintTextBlock(trailer);
         if (printed != kResultOk) ReportDeviceResult(nullptr, printed);
       }
-      const int32_t r = fp.CloseFiscalReceipt();
+      const int32_t r = Device().CloseFiscalReceipt();
       if (r != kResultOk) {
         ReportDeviceResult(pRC, r);
         return 0;
@@ -282,7 +282,7 @@ int32_t COPOSFiscalPrinter::BeginNonFiscal(int32_t* pRC) {
     ReportExtendedError(pRC, OPOS_EFPTR_WRONG_STATE);
     return 0;
   }
-  const int32_t r = fp.OpenNonFiscalReceipt(ReceiptOperatorNumber(), ReceiptOperatorPassword(), true);
+  const int32_t r = Device().OpenNonFiscalReceipt(ReceiptOperatorNumber(), ReceiptOperatorPassword(), true);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
     return 0;
@@ -302,7 +302,7 @@ int32_t COPOSFiscalPrinter::EndNonFiscal(int32_t* pRC) {
     ReportExtendedError(pRC, OPOS_EFPTR_WRONG_STATE);
     return 0;
   }
-  const int32_t r = fp.CloseNonFiscalReceipt();
+  const int32_t r = Device().CloseNonFiscalReceipt();
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
     return 0;

@@ -64,14 +64,14 @@ bool StartReport(COPOSFiscalPrinter& so, bool refusedInTraining, int32_t* pRC) {
 
 int32_t COPOSFiscalPrinter::PrintXReport(int32_t* pRC) {
   if (!StartReport(*this, false, pRC)) return 0;
-  ReportDeviceResult(pRC, fp.DailyReport(false));
+  ReportDeviceResult(pRC, Device().DailyReport(false));
   SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
   return 0;
 }
 
 int32_t COPOSFiscalPrinter::PrintZReport(int32_t* pRC) {
   if (!StartReport(*this, false, pRC)) return 0;
-  const int32_t r = fp.DailyReport(true);
+  const int32_t r = Device().DailyReport(true);
   if (r == kResultOk) LogOperation("PrintZReport");
   ReportDeviceResult(pRC, r);
   // The fiscal day ends for the service object whatever the device answered.
@@ -79,8 +79,8 @@ int32_t COPOSFiscalPrinter::PrintZReport(int32_t* pRC) {
   if (config_.IncludeOperatorReport != 0) {
     // The device goes on printing the Z report after its answer; the operator report follows
     // when it is ready. Neither result changes the outcome of the Z report.
-    fp.WaitUntilReady(kOperatorReportWaitMs);
-    fp.OperatorReport();
+    Device().WaitUntilReady(kOperatorReportWaitMs);
+    Device().OperatorReport();
   }
   SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
   return 0;
@@ -96,11 +96,11 @@ int32_t COPOSFiscalPrinter::PrintReport(int32_t ReportType, const std::u16string
       uint32_t first = 0, last = 0;
       const bool readable = ReadTextFields(StartNum, "%u", &first);
       // A number that is not readable is no block number: nothing is sent.
-      r = ReadTextFields(EndNum, "%u", &last) && readable ? fp.ReportByBlocks(first, last) : kResultBadInput;
+      r = ReadTextFields(EndNum, "%u", &last) && readable ? Device().ReportByBlocks(first, last) : kResultBadInput;
       break;
     }
     case kReportDate:
-      r = ReportBetween(fp, false, StartNum, EndNum);
+      r = ReportBetween(Device(), false, StartNum, EndNum);
       break;
     default:
       ReportError(pRC, OPOS_E_ILLEGAL);
@@ -115,7 +115,7 @@ int32_t COPOSFiscalPrinter::PrintReport(int32_t ReportType, const std::u16string
 int32_t COPOSFiscalPrinter::PrintPeriodicTotalsReport(const std::u16string& Date1, const std::u16string& Date2,
                                                       int32_t* pRC) {
   if (!StartReport(*this, true, pRC)) return 0;
-  ReportDeviceResult(pRC, ReportBetween(fp, true, Date1, Date2));
+  ReportDeviceResult(pRC, ReportBetween(Device(), true, Date1, Date2));
   SetPropertyNumber(PIDXFptr_PrinterState, FPTR_PS_MONITOR);
   return 0;
 }
@@ -127,7 +127,7 @@ int32_t COPOSFiscalPrinter::PrintPowerLossReport(int32_t* pRC) {
 
 int32_t COPOSFiscalPrinter::PrintDuplicateReceipt(int32_t* pRC) {
   if (pRC) *pRC = OPOS_SUCCESS;
-  const int32_t r = fp.PrintDuplicate();
+  const int32_t r = Device().PrintDuplicate();
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
   } else {
@@ -145,7 +145,7 @@ int32_t COPOSFiscalPrinter::ResetPrinter(int32_t* pRC) {
   Data().ClearDocumentData();
   // Closes an open non-fiscal receipt and cancels an open fiscal one. The pending item
   // adjustment is kept.
-  const int32_t r = fp.ResetReceipt();
+  const int32_t r = Device().ResetReceipt();
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
     return 0;
@@ -163,7 +163,7 @@ int32_t COPOSFiscalPrinter::SetDate(const std::u16string& Date, int32_t* pRC) {
   // ddmmyyyyhhmm. A text that is not read whole gives day 0, which the command refuses.
   uint32_t day = 0, month = 0, year = 0, hour = 0, minute = 0;
   ReadTextFields(Date, "%02u%02u%04u%02u%02u", &day, &month, &year, &hour, &minute);
-  const int32_t r = fp.SetDateTime(day, month, year % 100, hour, minute);
+  const int32_t r = Device().SetDateTime(day, month, year % 100, hour, minute);
   if (r != kResultOk) {
     ReportDeviceResult(pRC, r);
   } else {
@@ -179,13 +179,13 @@ int32_t COPOSFiscalPrinter::GetDate(std::u16string* Date, int32_t* pRC) {
   switch (PropertyNumber(PIDXFptr_DateType)) {
     case FPTR_DT_RTC: {
       DeviceDateTime now;
-      r = fp.ReadDateTime(&now);
+      r = Device().ReadDateTime(&now);
       day = now.day, month = now.month, year = now.year, hour = now.hour, minute = now.minute;
       break;
     }
     case kDateTypeEod: {
       LastReport last;
-      r = fp.ReadLastReport(&last);
+      r = Device().ReadLastReport(&last);
       day = last.day, month = last.month, year = last.year;
       break;
     }

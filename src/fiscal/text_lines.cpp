@@ -22,7 +22,7 @@ int32_t COPOSFiscalPrinter::PrintTextBlock(const std::u16string& text) {
     const bool loneCarriageReturn = end == '\r' && p[n + 1] != '\n';
     if (n == 0 && end == '\0') return kResultOk;
     if (!(n == 0 && loneCarriageReturn)) {
-      const int32_t r = fp.PrintTextLine(std::string_view(p, n));
+      const int32_t r = Device().PrintTextLine(std::string_view(p, n));
       if (r != kResultOk) return r;
     }
     if (end == '\0') return kResultOk;

@@ -36,20 +36,20 @@ int32_t PlainSubtotal(CVornFP& fp, double* due) {
 uint32_t COPOSFiscalPrinter::MatchPaymentName(const std::u16string& text) {
   const std::string name = DeviceTextOf(text, 255);
   for (uint32_t k = 0; k <= kHighestPaymentType; ++k)
-    if (EqualIgnoringAsciiCase(name, paymentNames.names[k])) return k;
+    if (EqualIgnoringAsciiCase(name, Session().paymentNames.names[k])) return k;
   return kNoPaymentType;
 }
 
 int32_t COPOSFiscalPrinter::MakePayment(uint32_t k, double x) {
   int32_t change = ReadRegistryDword(u"ChangeType", -1);
   if (change < 0 || change > 2) change = PropertyNumber(PIDXFptr_ActualCurrency) == kCurrencyEuro ? 2 : 0;
-  return fp.PaymentFull(k, static_cast<uint32_t>(change), false, x);
+  return Device().PaymentFull(k, static_cast<uint32_t>(change), false, x);
 }
 
 int32_t COPOSFiscalPrinter::PrintRecSubtotal(int64_t Amount, int32_t* pRC) {
   if (pRC) *pRC = OPOS_SUCCESS;
   double due = 0;
-  const int32_t r = PlainSubtotal(fp, &due);
+  const int32_t r = PlainSubtotal(Device(), &due);
   if (r != kResultOk) {
     CompleteDeviceOutput(pRC, r);
     return 0;
@@ -76,7 +76,7 @@ int32_t COPOSFiscalPrinter::PrintRecSubtotalAdjustment(int32_t AdjustmentType, c
   }
   PrintPreLine();
   const uint32_t flags = kSubtotalFlagOne | (percentage ? kSubtotalPercentage : 0);
-  const int32_t r = fp.Subtotal(flags, value, nullptr);
+  const int32_t r = Device().Subtotal(flags, value, nullptr);
   if (r != kResultOk) {
     DropPostLine();
     CompleteDeviceOutput(pRC, r);
@@ -107,7 +107,7 @@ int32_t COPOSFiscalPrinter::PrintRecTotal(int64_t Total, int64_t Payment, const 
   const double p = static_cast<double>(Payment) / 10000;
 
   double due = 0;
-  int32_t r = PlainSubtotal(fp, &due);
+  int32_t r = PlainSubtotal(Device(), &due);
   if (r != kResultOk) {
     CompleteDeviceOutput(pRC, r);
     return 0;
@@ -123,9 +123,9 @@ int32_t COPOSFiscalPrinter::PrintRecTotal(int64_t Total, int64_t Payment, const 
   }
   PrintPostLine();
   double dueAfter = 0;
-  r = PlainSubtotal(fp, &dueAfter);
+  r = PlainSubtotal(Device(), &dueAfter);
   if (type != FPTR_RT_REFUND) {
-    const std::string name = k <= 4 ? paymentNames.names[k] : (k == 5 ? "type5" : "type6");
+    const std::string name = k <= 4 ? Session().paymentNames.names[k] : (k == 5 ? "type5" : "type6");
     LogOperation("PrintRecTotal\t%s:%s %.2lf", name.c_str(), "", p);
   }
   if (r != kResultOk) {
@@ -146,20 +146,20 @@ int32_t COPOSFiscalPrinter::PrintRecVoid(const std::u16string& Description, int3
     return 0;
   };
   ReceiptRecord receipt;
-  int32_t r = fp.ReadCurrentReceipt(&receipt);
+  int32_t r = Device().ReadCurrentReceipt(&receipt);
   if (r != kResultOk) return fail(r);
-  if ((receipt.flags & kReceiptPaymentStarted) != 0) fp.Payment(-1);  // cancels the payment begun; result ignored
+  if ((receipt.flags & kReceiptPaymentStarted) != 0) Device().Payment(-1);  // cancels the payment begun; result ignored
 
   const std::string text = DeviceTextOf(Description, 255);
   for (int32_t group = 0; group < 8; ++group) {
     const double sum = receipt.groupAmounts[group];
     if (sum == 0 || sum == -1) continue;
-    r = fp.SellItem(text, group, true, -sum, 1, 0);
+    r = Device().SellItem(text, group, true, -sum, 1, 0);
     if (r != kResultOk) return fail(r);
   }
-  r = fp.PaymentFull(0, 1, true, fp.minimumAmount());
+  r = Device().PaymentFull(0, 1, true, Device().minimumAmount());
   if (r != kResultOk) {
-    r = fp.Payment(fp.minimumAmount());
+    r = Device().Payment(Device().minimumAmount());
     if (r != kResultOk) return fail(r);
   }
   PrintPostLine();
@@ -185,7 +185,7 @@ int32_t COPOSFiscalPrinter::PrintRecCash(int64_t Amount, int32_t* pRC) {
   const uint32_t currency = PropertyNumber(PIDXFptr_ActualCurrency) == kCurrencyEuro ? 4 : 0;
   const double v = type == FPTR_RT_CASH_IN ? a : -a;
   const std::string cashText = Data().documentData.cashText.str();
-  const int32_t r = fp.CashInOut(ReceiptOperatorNumber(), ReceiptOperatorPassword(), currency, v, cashText);
+  const int32_t r = Device().CashInOut(ReceiptOperatorNumber(), ReceiptOperatorPassword(), currency, v, cashText);
   if (r != kResultOk) {
     DropPostLine();
     CompleteDeviceOutput(pRC, r);

@@ -288,7 +288,7 @@ TEST_P(BusyTimeout, TheOpenOptionsApplyWhenTheDeviceKeySetsNone) {
   OpenOptions o;
   o.defaultBusyTimeoutMs = GetParam().fallback;
   ASSERT_NO_FATAL_FAILURE(Open(o));
-  EXPECT_EQ(core().so->fp.busyTimeoutMs(), GetParam().used);
+  EXPECT_EQ(core().so->Device().busyTimeoutMs(), GetParam().used);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BusyTimeout,

@@ -29,9 +29,9 @@ class AutoStatusMappingTest : public ServiceTestWithParam<AutoCase> {
   void SetUp() override {
     ServiceTest::SetUp();
     vp.AddLine("/dev/ttyS0", &device);
-    ASSERT_EQ(so->fp.serial().Open(9600, 1), 1);
-    so->fp.SetGeneration(0);
-    so->AutoStatusDevice = true;
+    ASSERT_EQ(so->Device().serial().Open(9600, 1), 1);
+    so->Device().SetGeneration(0);
+    so->Session().AutoStatusDevice = true;
   }
   std::vector<int32_t> StatusEvents() {
     std::vector<int32_t> out;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ServiceTest, PropertiesAlreadySetNeedNoDeviceRead) {
   // No line is open: a device read would fail, and the flags decide without one.
-  so->AutoStatusDevice = true;
+  so->Session().AutoStatusDevice = true;
   Set(PIDXFptr_RecEmpty, 1);
   const auto r = so->MapDeviceResult(0x11);
   EXPECT_EQ(r.rc, 114);

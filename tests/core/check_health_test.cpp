@@ -46,7 +46,7 @@ TEST_F(CheckHealthTest, InternalCheckOfAStatusPollDeviceOnlyForgetsThePollStatus
   OpenAndClaim();
   model->Faults([](sim::FaultPlan& f) { f.silent = true; });
   EXPECT_EQ(Check(OPOS_CH_INTERNAL), OPOS_SUCCESS);
-  EXPECT_EQ(so->fp.pollStatus(), 0);
+  EXPECT_EQ(so->Device().pollStatus(), 0);
 }
 
 // After ReleaseDevice or Close the port is closed: both checks find no device, at once,

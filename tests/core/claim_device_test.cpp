@@ -36,7 +36,7 @@ TEST_P(ClaimGenerationTest, ReadsTheDeviceCommandByCommand) {
   // status, payment names, extended status, parameters, printer state, device information
   EXPECT_THAT(Commands(), ElementsAre(kReadStatus, kReadPaymentNames, kReadExtendedStatus, kReadParameters,
                                       kReadStatus, kReadDeviceInformation));
-  EXPECT_EQ(so->fp.generation(), GetParam().generation);
+  EXPECT_EQ(so->Device().generation(), GetParam().generation);
   EXPECT_EQ(Number(PIDX_Claimed), 1);
   EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
   EXPECT_EQ(Number(PIDX_PowerState), OPOS_PS_ONLINE);
@@ -44,13 +44,13 @@ TEST_P(ClaimGenerationTest, ReadsTheDeviceCommandByCommand) {
   EXPECT_EQ(Number(PIDXFptr_FiscalReceiptType), FPTR_RT_SALES);
   EXPECT_EQ(Number(PIDX_ResultCode), OPOS_SUCCESS);
   // Not an automatic-status device: the three sensors it cannot report are off.
-  EXPECT_FALSE(so->AutoStatusDevice);
+  EXPECT_FALSE(so->Session().AutoStatusDevice);
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
   EXPECT_EQ(Number(PIDXFptr_CapRecNearEndSensor), 0);
   EXPECT_EQ(Number(PIDXFptr_CapJrnNearEndSensor), 0);
-  EXPECT_EQ(so->fp.passwordWidth(), 6);  // Country "BG"
-  EXPECT_EQ(so->deviceParameters.posNumber, model->State().parameters.posNumber);
-  EXPECT_EQ(so->paymentNames.names[0], model->State().paymentNames[0]);
+  EXPECT_EQ(so->Device().passwordWidth(), 6);  // Country "BG"
+  EXPECT_EQ(so->Session().deviceParameters.posNumber, model->State().parameters.posNumber);
+  EXPECT_EQ(so->Session().paymentNames.names[0], model->State().paymentNames[0]);
   VirtualLines::Line state;
   ASSERT_TRUE(vp.lines.Inspect("/dev/ttyS0", &state));
   EXPECT_TRUE(state.open);
@@ -64,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(Generations, ClaimGenerationTest,
 TEST_F(ClaimTest, AutomaticStatusDeviceGetsItsSensorsAndTheShortPeriod) {
   options.autoStatus = true;
   OpenAndClaim();
-  EXPECT_TRUE(so->AutoStatusDevice);
+  EXPECT_TRUE(so->Session().AutoStatusDevice);
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 1);
   EXPECT_EQ(Number(PIDXFptr_CapRecNearEndSensor), 1);
   EXPECT_EQ(Number(PIDXFptr_CapJrnNearEndSensor), 1);
   EXPECT_EQ(so->Config().StatusPingPeriod.load(), 500);
-  EXPECT_TRUE(so->StatusMonitorRunning());
+  EXPECT_TRUE(so->Session().StatusMonitorRunning());
 }
 
 TEST_F(ClaimTest, DayOpenedFollowsTheDeviceStatus) {
@@ -146,7 +146,7 @@ TEST_F(ClaimTest, AnOperatorPasswordTooLongForItsFieldCountsAsAbsent) {
 TEST_F(ClaimTest, OutsideBulgariaThePasswordFieldKeepsFourCharacters) {
   ConfigString(u"Country", u"RO");
   OpenAndClaim();
-  EXPECT_EQ(so->fp.passwordWidth(), 4);
+  EXPECT_EQ(so->Device().passwordWidth(), 4);
 }
 
 TEST_F(ClaimTest, TrainingModeCapabilityFollowsTheDeviceInformation) {
@@ -193,14 +193,14 @@ TEST_P(ClaimReadoutFailureTest, TheClaimGoesOnWithDefaults) {
   EXPECT_EQ(Number(PIDX_Claimed), 1);
   if (GetParam().command == kReadPaymentNames) {
     EXPECT_EQ(Text(PIDXFptr_PredefinedPaymentLines), u",,,");
-    EXPECT_EQ(so->paymentNames.names[0], "");
+    EXPECT_EQ(so->Session().paymentNames.names[0], "");
   }
   if (GetParam().command == kReadExtendedStatus) {
-    EXPECT_FALSE(so->AutoStatusDevice);
+    EXPECT_FALSE(so->Session().AutoStatusDevice);
     EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);
   }
   if (GetParam().command == kReadParameters) {
-    EXPECT_EQ(so->deviceParameters.posNumber, 0);
+    EXPECT_EQ(so->Session().deviceParameters.posNumber, 0);
   }
   if (GetParam().command == kReadDeviceInformation) {
     EXPECT_EQ(Number(PIDXFptr_CapTrainingMode), 1);
@@ -354,7 +354,7 @@ TEST_F(ClaimTest, TheClaimsLimitDoesNotOutliveTheClaim) {
   const uint64_t readyAt = vp.clock.NowMs() + 5000;
   model->Faults([readyAt](sim::FaultPlan& f) { f.busyUntilMs = readyAt; });
   uint8_t status[kAnswerDataCapacity] = {};
-  EXPECT_EQ(so->fp.ReadStatus(status, sizeof status), 0);
+  EXPECT_EQ(so->Device().ReadStatus(status, sizeof status), 0);
   EXPECT_GE(vp.clock.NowMs(), readyAt);
 }
 
@@ -362,12 +362,12 @@ TEST_F(ClaimTest, BusyTimeoutEndsTheWaitOfACommandWith266) {
   ConfigDword(u"StatusPingPeriod", 0);
   ConfigDword(u"BusyTimeout", 1500);
   OpenAndClaim();
-  EXPECT_EQ(so->fp.busyTimeoutMs(), 1500u);
+  EXPECT_EQ(so->Device().busyTimeoutMs(), 1500u);
   const size_t frames = FrameCount();
   model->Faults([](sim::FaultPlan& f) { f.busyUntilMs = UINT64_MAX; });
   const uint64_t before = vp.clock.NowMs();
   uint8_t status[kAnswerDataCapacity] = {};
-  EXPECT_EQ(so->fp.ReadStatus(status, sizeof status), kResultBusy);
+  EXPECT_EQ(so->Device().ReadStatus(status, sizeof status), kResultBusy);
   EXPECT_GE(vp.clock.NowMs() - before, 1500u);
   EXPECT_LT(vp.clock.NowMs() - before, 1700u);
   EXPECT_EQ(FrameCount(), frames);
@@ -376,7 +376,7 @@ TEST_F(ClaimTest, BusyTimeoutEndsTheWaitOfACommandWith266) {
 TEST_F(ClaimTest, ANegativeBusyTimeoutMeansNoLimit) {
   ConfigDword(u"BusyTimeout", 0xFFFFFFFFu);
   Open();
-  EXPECT_EQ(so->fp.busyTimeoutMs(), 0u);
+  EXPECT_EQ(so->Device().busyTimeoutMs(), 0u);
 }
 
 TEST_F(ClaimTest, ANegativeTimeoutWaitsWithoutLimit) {
@@ -413,7 +413,7 @@ TEST_F(ClaimTest, ReleaseDisablesClosesThePortAndUnclaims) {
   EXPECT_EQ(Release(), OPOS_SUCCESS);
   EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
   EXPECT_EQ(Number(PIDX_Claimed), 0);
-  EXPECT_FALSE(so->StatusMonitorRunning());
+  EXPECT_FALSE(so->Session().StatusMonitorRunning());
   EXPECT_FALSE(PortOpen());
 }
 
@@ -471,7 +471,7 @@ TEST_F(ClaimTest, ReleaseThenClaimAgainReadsTheDeviceAgain) {
   EXPECT_THAT(Commands(frames), ElementsAre(kReadStatus, kReadPaymentNames, kReadExtendedStatus, kReadParameters,
                                             kReadStatus));
   EXPECT_EQ(Number(PIDX_Claimed), 1);
-  EXPECT_TRUE(so->StatusMonitorRunning());
+  EXPECT_TRUE(so->Session().StatusMonitorRunning());
 }
 
 TEST_F(ClaimTest, CloseForgetsTheItemAdjustmentReleasesAndDropsTheMarker) {
@@ -502,7 +502,7 @@ TEST_F(ClaimTest, ClearOutputForgetsTheItemAdjustmentAndSendsNothing) {
 TEST_F(ClaimTest, DestroyingAClaimedObjectStopsTheMonitorAndClosesThePort) {
   options.autoStatus = true;
   OpenAndClaim();
-  ASSERT_TRUE(so->StatusMonitorRunning());
+  ASSERT_TRUE(so->Session().StatusMonitorRunning());
   so->Release();
   so = nullptr;
   EXPECT_FALSE(PortOpen());
@@ -511,7 +511,7 @@ TEST_F(ClaimTest, DestroyingAClaimedObjectStopsTheMonitorAndClosesThePort) {
 TEST_F(ClaimTest, DestructionWaitsABoundedTimeForACommandInProgress) {
   ConfigDword(u"StatusPingPeriod", 0);
   OpenAndClaim();
-  so->fp.LockChannel();  // a command that never ends
+  so->Device().LockChannel();  // a command that never ends
   const uint64_t slept = vp.clock.sleptMs();
   so->Release();
   so = nullptr;

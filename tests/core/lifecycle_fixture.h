@@ -143,7 +143,7 @@ class DeviceTest : public ::testing::Test {
     ConfigValue port;
     if (!vp.config.Read(ConfigHive::kLocalMachine, kDeviceKey, u"Port", &port)) ConfigString(u"Port", u"COM1");
     so = COPOSFiscalPrinter::Create(vp.platform());
-    if (!threaded_) so->monitorClock = &realClock;
+    if (!threaded_) so->Session().monitorClock = &realClock;
     int32_t rc = -1;
     so->OpenService(u"FiscalPrinter", u"DEV1", &vp.controlObject, &rc);
     ASSERT_EQ(rc, OPOS_SUCCESS);
@@ -180,9 +180,9 @@ class DeviceTest : public ::testing::Test {
   // Ends the monitor of a claimed device (period 0) and waits until its thread is gone.
   void StopMonitor() {
     so->Config().StatusPingPeriod = 0;
-    for (int i = 0; i < 500 && so->StatusMonitorRunning(); ++i)
+    for (int i = 0; i < 500 && so->Session().StatusMonitorRunning(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(so->StatusMonitorRunning());
+    ASSERT_FALSE(so->Session().StatusMonitorRunning());
   }
 
   int32_t Number(int32_t pidx) { return so->PropertyNumber(pidx); }

@@ -16,7 +16,7 @@ class MethodGuardTest : public testing::DownloadTest {
  protected:
   void SetUp() override {
     DownloadTest::SetUp();
-    so->fp.SetIoLogPath(folder.File("io.log"));
+    so->Device().SetIoLogPath(folder.File("io.log"));
   }
   std::string IoLog() const { return Slurp(folder.File("io.log")); }
 };
@@ -37,7 +37,7 @@ TEST_F(MethodGuardTest, AThrowingEventHandlerEndsTheCallWithFailure) {
   EXPECT_EQ(ResultCodeExtended(), 0);
   EXPECT_NE(IoLog().find("\t!!!\tDirectIO: exception: handler failed badly\n"), std::string::npos) << IoLog();
   EXPECT_TRUE(Logged().empty()) << "the operation log holds successful operations only";
-  EXPECT_FALSE(so->fp.ChannelBusy()) << "the line is given back";
+  EXPECT_FALSE(so->Device().ChannelBusy()) << "the line is given back";
 
   vp.controlObject.SetHandler(nullptr);
   // The device still streams the rest of the memory; once it is done the next call works.

@@ -105,7 +105,7 @@ auto CountryIs(const char16_t* country, const char16_t* prefix) {
 auto PortIs(uint16_t number, const char* path) {
   return [=](COPOSFiscalPrinter& so) {
     EXPECT_EQ(so.Config().PortNumber, number);
-    EXPECT_EQ(so.fp.serial().devicePath(), path);
+    EXPECT_EQ(so.Device().serial().devicePath(), path);
   };
 }
 
@@ -137,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
           EXPECT_TRUE(so.Config().Country == u"BG");
           EXPECT_TRUE(so.Config().ItemCodePrefix.empty());
           EXPECT_TRUE(so.Config().opLogPath.empty());
-          EXPECT_EQ(so.fp.columns(), 38);
-          EXPECT_EQ(so.fp.messageLength(), 34);
-          EXPECT_TRUE(so.fp.ioLogPath().empty());
-          EXPECT_EQ(so.fp.memoryReadKey(), "RDMEM1");
-          EXPECT_EQ(so.fp.vatAccessCode(), "VATSET");
+          EXPECT_EQ(so.Device().columns(), 38);
+          EXPECT_EQ(so.Device().messageLength(), 34);
+          EXPECT_TRUE(so.Device().ioLogPath().empty());
+          EXPECT_EQ(so.Device().memoryReadKey(), "RDMEM1");
+          EXPECT_EQ(so.Device().vatAccessCode(), "VATSET");
         }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -228,19 +228,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{PIDXFptr_DescriptionLength, 18}, {PIDXFptr_CapCoverSensor, 0}, {PIDXFptr_CapJrnNearEndSensor, 0},
                   {PIDXFptr_CapRecNearEndSensor, 0}},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.columns(), 20); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.Device().columns(), 20); }},
         OpenCase{"columns_21", {Dword(u"Columns", 21)}, kOk, 0,
                  {{PIDXFptr_DescriptionLength, 19}, {PIDXFptr_CapCoverSensor, 1}}, nullptr},
         OpenCase{"columns_1_gives_32", {Dword(u"Columns", 1)}, kOk, 0,
                  {{PIDXFptr_DescriptionLength, 32}, {PIDXFptr_CapCoverSensor, 1}, {PIDXFptr_CapRecNearEndSensor, 1}},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.columns(), 1); }},
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.Device().columns(), 1); }},
         OpenCase{"columns_48_gives_32", {Dword(u"Columns", 48)}, kOk, 0, {{PIDXFptr_DescriptionLength, 32}}, nullptr},
         OpenCase{"most_negative_columns", {Dword(u"Columns", 0x80000000)}, kOk, 0, {{PIDXFptr_DescriptionLength, 32}},
                  nullptr},
         OpenCase{"description_length_as_configured", {Dword(u"Columns", 20), Dword(u"DescriptionLength", 50)}, kOk,
                  0, {{PIDXFptr_DescriptionLength, 50}, {PIDXFptr_CapCoverSensor, 0}}, nullptr},
         OpenCase{"message_length", {Dword(u"MessageLength", 40)}, kOk, 0, {{PIDXFptr_MessageLength, 40}},
-                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.fp.messageLength(), 40); }}),
+                 [](COPOSFiscalPrinter& so) { EXPECT_EQ(so.Device().messageLength(), 40); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The settings a value of 0 or less (or, for the period, below 0) cannot serve: each takes its
@@ -253,8 +253,8 @@ auto Replaced(std::vector<ReplacedSetting> expected, int32_t columns, int32_t me
       EXPECT_EQ(so.Config().replacedSettings[i].configured, expected[i].configured) << i;
       EXPECT_EQ(so.Config().replacedSettings[i].used, expected[i].used) << i;
     }
-    EXPECT_EQ(so.fp.columns(), columns);
-    EXPECT_EQ(so.fp.messageLength(), messageLength);
+    EXPECT_EQ(so.Device().columns(), columns);
+    EXPECT_EQ(so.Device().messageLength(), messageLength);
     EXPECT_EQ(so.Config().StatusPingPeriod.load(), period);
   };
 }
@@ -318,12 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kOk, 0, {},
                  [](COPOSFiscalPrinter& so) {
                    EXPECT_TRUE(so.Config().opLogPath == u"/var/log/fptr/op.log");
-                   EXPECT_EQ(so.fp.ioLogPath(), "/var/log/fptr/io.log");
+                   EXPECT_EQ(so.Device().ioLogPath(), "/var/log/fptr/io.log");
                  }},
         OpenCase{"device_keys", {Text(u"MemoryReadKey", u"KEY123"), Text(u"VatAccessCode", u"")}, kOk, 0, {},
                  [](COPOSFiscalPrinter& so) {
-                   EXPECT_EQ(so.fp.memoryReadKey(), "KEY123");
-                   EXPECT_EQ(so.fp.vatAccessCode(), "") << "an empty code is kept (the device command refuses it)";
+                   EXPECT_EQ(so.Device().memoryReadKey(), "KEY123");
+                   EXPECT_EQ(so.Device().vatAccessCode(), "") << "an empty code is kept (the device command refuses it)";
                  }},
         OpenCase{"code_page", {Dword(u"CodePage", 1251)}, kOk, 0, {},
                  [](COPOSFiscalPrinter&) { EXPECT_EQ(DeviceCodePage.load(), 1251u); }}),
@@ -393,10 +393,10 @@ TEST_F(OpenServiceTest, IoLogReplacedOnlyWhenConfigured) {
   Open();
   Apply(Remove(u"I/O Log"));
   Open();
-  EXPECT_EQ(so->fp.ioLogPath(), "/tmp/a.log");
+  EXPECT_EQ(so->Device().ioLogPath(), "/tmp/a.log");
   Apply(Text(u"I/O Log", u"/tmp/b.log"));
   Open();
-  EXPECT_EQ(so->fp.ioLogPath(), "/tmp/b.log");
+  EXPECT_EQ(so->Device().ioLogPath(), "/tmp/b.log");
 }
 
 TEST_F(OpenServiceTest, IoLogNameIsTheUnicodeFormOfItsDeviceText) {
@@ -404,7 +404,7 @@ TEST_F(OpenServiceTest, IoLogNameIsTheUnicodeFormOfItsDeviceText) {
   DeviceCodePage = 1251;
   Apply(Text(u"I/O Log", u"/home/Иван/ü.log"));
   Open();
-  EXPECT_EQ(so->fp.ioLogPath(), Utf8FromWide(u"/home/Иван/?.log"));
+  EXPECT_EQ(so->Device().ioLogPath(), Utf8FromWide(u"/home/Иван/?.log"));
 }
 
 TEST_F(OpenServiceTest, CodePageKeptWhenNotConfigured) {
@@ -514,7 +514,7 @@ TEST_F(OpenServiceTest, ReadsTheRegistryFile) {
   vp.platform().config = &store;
   EXPECT_EQ(Open(), kOk);
   EXPECT_EQ(so->Config().BaudRate, 57600u);
-  EXPECT_EQ(so->fp.serial().devicePath(), "/dev/pts/7");
+  EXPECT_EQ(so->Device().serial().devicePath(), "/dev/pts/7");
   EXPECT_TRUE(so->IsCountry(u"BA"));
   EXPECT_EQ(Number(PIDXFptr_DescriptionLength), 18);
   EXPECT_EQ(Number(PIDXFptr_CapCoverSensor), 0);

@@ -44,7 +44,7 @@ class PortOpenTest : public DeviceTest {
  protected:
   void SetUp() override {
     Open();
-    ASSERT_EQ(so->fp.serial().Open(9600, 1), 1);
+    ASSERT_EQ(so->Device().serial().Open(9600, 1), 1);
   }
 };
 

@@ -102,7 +102,7 @@ TEST_P(PaperMappingTest, JudgesFromPaperAndCoverProperties) {
   Set(PIDXFptr_RecEmpty, c.recEmpty);
   Set(PIDXFptr_JrnEmpty, c.jrnEmpty);
   Set(PIDXFptr_CoverOpen, c.coverOpen);
-  so->fp.serial().SetSeen07(c.seen07 != 0);
+  so->Device().serial().SetSeen07(c.seen07 != 0);
   const auto r = so->MapDeviceResult(c.result);
   EXPECT_EQ(r.rc, c.rc);
   EXPECT_EQ(r.ext, c.ext);
@@ -153,15 +153,15 @@ TEST_F(ServiceTest, CheckPaperAndCoverLeavesFallbackWhenNothingIsWrong) {
 
 TEST_F(ServiceTest, MappingKeepsTheFirstDeviceError) {
   so->MapDeviceResult(0);
-  EXPECT_EQ(so->fp.lastDeviceError(), 0);
+  EXPECT_EQ(so->Device().lastDeviceError(), 0);
   so->MapDeviceResult(0x58);
-  EXPECT_EQ(so->fp.lastDeviceError(), 0x58);
+  EXPECT_EQ(so->Device().lastDeviceError(), 0x58);
   so->MapDeviceResult(258);
   so->MapDeviceResult(0);
-  EXPECT_EQ(so->fp.lastDeviceError(), 0x58);
-  so->fp.ClearLastDeviceError();
+  EXPECT_EQ(so->Device().lastDeviceError(), 0x58);
+  so->Device().ClearLastDeviceError();
   so->MapDeviceResult(265);
-  EXPECT_EQ(so->fp.lastDeviceError(), 265);
+  EXPECT_EQ(so->Device().lastDeviceError(), 265);
 }
 
 // ---- ReportDeviceResult -------------------------------------------------------------------------

@@ -43,7 +43,7 @@ TEST_P(PollingMonitorTest, ReportsReceiptPaperOutAndBack) {
   options.generation = GetParam();
   ConfigDword(u"StatusPingPeriod", 50);
   OpenAndClaim();
-  ASSERT_TRUE(so->StatusMonitorRunning());
+  ASSERT_TRUE(so->Session().StatusMonitorRunning());
   Set(PIDX_DeviceEnabled, 1);
 
   ExpectReported(&sim::DeviceModel::SetPaperOut, true, FPTR_SUE_REC_EMPTY, PIDXFptr_RecEmpty);
@@ -67,7 +67,7 @@ TEST_F(MonitorTest, PollingMonitorLeavesADisabledDeviceAlone) {
 TEST_F(MonitorTest, APeriodOfZeroMeansNoPollingMonitor) {
   ConfigDword(u"StatusPingPeriod", 0);
   OpenAndClaim();
-  EXPECT_FALSE(so->StatusMonitorRunning());
+  EXPECT_FALSE(so->Session().StatusMonitorRunning());
   Set(PIDX_DeviceEnabled, 1);
   const size_t frames = FrameCount();
   model->SetPaperOut(true);
@@ -105,7 +105,7 @@ TEST_F(MonitorTest, AutomaticStatusMonitorTakesASilentDeviceOfflineAndBack) {
   ASSERT_TRUE(WaitForStatus(OPOS_SUE_POWER_ONLINE));
   EXPECT_EQ(Number(PIDX_PowerState), OPOS_PS_ONLINE);
   EXPECT_EQ(Number(PIDXFptr_PrinterState), FPTR_PS_MONITOR);
-  EXPECT_EQ(so->fp.deviceLost(), 0);
+  EXPECT_EQ(so->Device().deviceLost(), 0);
   EXPECT_EQ(CountOf(OPOS_SUE_POWER_OFF_OFFLINE), 1u);
 }
 
@@ -128,7 +128,7 @@ TEST_F(MonitorTest, ReleaseFollowedAtOnceByClaimLeavesOneWorkingMonitor) {
   Set(PIDX_DeviceEnabled, 1);
   ASSERT_EQ(Release(), OPOS_SUCCESS);
   ASSERT_EQ(Claim(), OPOS_SUCCESS);
-  EXPECT_TRUE(so->StatusMonitorRunning());
+  EXPECT_TRUE(so->Session().StatusMonitorRunning());
   Set(PIDX_DeviceEnabled, 1);
 
   model->SetPaperOut(true);
@@ -145,7 +145,7 @@ TEST_F(MonitorTest, ReleaseEndsTheMonitorBeforeItTouchesTheDeviceAgain) {
   model->SetPaperOut(true);
   ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_EMPTY));
   ASSERT_EQ(Release(), OPOS_SUCCESS);
-  EXPECT_FALSE(so->StatusMonitorRunning());
+  EXPECT_FALSE(so->Session().StatusMonitorRunning());
   const size_t frames = FrameCount();
   model->SetPaperOut(false);
   LetRoundsPass();
@@ -161,12 +161,12 @@ TEST_F(MonitorTest, ReleaseClosesThePortOnlyOnceTheCommandInProgressHasEnded) {
   std::atomic<bool> commandEnded{false};
   std::atomic<bool> portOpenAtEnd{false};
   std::thread other([&] {
-    so->fp.LockChannel();  // another thread's command holds the line
+    so->Device().LockChannel();  // another thread's command holds the line
     locked = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     portOpenAtEnd = PortOpen();
     commandEnded = true;
-    so->fp.UnlockChannel();
+    so->Device().UnlockChannel();
   });
   while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Release(), OPOS_SUCCESS);
@@ -207,7 +207,7 @@ TEST_F(MonitorTest, AnEventHandlerMayCloseAndReleaseTheObject) {
   ASSERT_TRUE(WaitForStatus(FPTR_SUE_REC_EMPTY));
   so = nullptr;  // released by the handler
   EXPECT_TRUE(released);
-  COPOSFiscalPrinter::JoinOrphanMonitors();  // the monitor thread has ended
+  DeviceSession::JoinOrphanMonitors();  // the monitor thread has ended
   EXPECT_FALSE(PortOpen());
   vp.controlObject.SetHandler(nullptr);
 }
@@ -233,7 +233,7 @@ TEST_F(MonitorTest, ReleaseStopsAMonitorInTheMiddleOfALongPeriod) {
   ConfigDword(u"StatusPingPeriod", 600000);  // ten minutes between rounds
   OpenAndClaim();
   Set(PIDX_DeviceEnabled, 1);
-  ASSERT_TRUE(so->StatusMonitorRunning());
+  ASSERT_TRUE(so->Session().StatusMonitorRunning());
   const size_t threads = ThreadCount();  // the monitor among them (and a sanitizer's own)
   ASSERT_EQ(Release(), OPOS_SUCCESS);
   EXPECT_TRUE(ThreadsDownTo(threads - 1)) << "the monitor still waits for the end of its period";
@@ -247,13 +247,13 @@ TEST_F(MonitorTest, AReleasedMonitorNeverTakesTheLineAgain) {
   OpenAndClaim();
   Set(PIDX_DeviceEnabled, 1);
   // Wait until the monitor has a status readout under way.
-  for (int i = 0; i < 1000 && !so->fp.ChannelBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(so->fp.ChannelBusy());
+  for (int i = 0; i < 1000 && !so->Device().ChannelBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(so->Device().ChannelBusy());
   ASSERT_EQ(Release(), OPOS_SUCCESS);
   const size_t frames = FrameCount();
   bool taken = false;
   for (int i = 0; i < 200; ++i) {  // ten periods
-    taken = taken || so->fp.ChannelBusy();
+    taken = taken || so->Device().ChannelBusy();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_FALSE(taken);
@@ -278,7 +278,7 @@ TEST_F(MonitorTest, AHandlerThatDropsTheObjectInTheFirstEventOfABlockGetsNoSecon
   model->SetJournalPaper(true, true);
   ASSERT_TRUE(WaitForStatus(FPTR_SUE_JRN_EMPTY));
   so = nullptr;  // released by the handler
-  COPOSFiscalPrinter::JoinOrphanMonitors();
+  DeviceSession::JoinOrphanMonitors();
   EXPECT_EQ(events.load(), 1);
   EXPECT_FALSE(PortOpen());
   vp.controlObject.SetHandler(nullptr);

@@ -182,7 +182,7 @@ TEST_F(DirectIOTest, RawCommandOfOneCharacterSendsTheCodeWithoutData) {
   ASSERT_EQ(Sent(), (std::vector<SentFrame>{{'a', ""}}));
   const std::string narrow(text.text.begin(), text.text.end());
   EXPECT_EQ(hex.text, Wide(HexEncode(narrow.data(), narrow.size())));
-  EXPECT_FALSE(so->fp.ChannelBusy());
+  EXPECT_FALSE(so->Device().ChannelBusy());
 }
 
 TEST_F(DirectIOTest, RawCommandSendsTheRestOfTheTextAsData) {
@@ -228,7 +228,7 @@ TEST_P(RawFailureTest, GivesTheCodeAndItsText) {
   EXPECT_EQ(r.data, GetParam().code);
   EXPECT_EQ(r.text, TextOf(GetParam().code));
   EXPECT_EQ(r.rc, GetParam().rc);
-  EXPECT_FALSE(so->fp.ChannelBusy());
+  EXPECT_FALSE(so->Device().ChannelBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,7 +287,7 @@ TEST_P(RawSecretTest, IsMaskedInTheIoLog) {
   const RawSecretCase& c = GetParam();
   const std::string log = File("io.log", "");
   std::remove(log.c_str());
-  so->fp.SetIoLogPath(log);
+  so->Device().SetIoLogPath(log);
   const std::string request = c.request;
   Call(c.command, 0, c.command == 3 ? Wide(HexEncode(request.data(), request.size())) : Wide(request));
   const std::string text = Read(log);
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DirectIOTest, RequestWithoutASecretIsLoggedWhole) {
   const std::string log = File("io.log", "");
-  so->fp.SetIoLogPath(log);
+  so->Device().SetIoLogPath(log);
   Call(1, 0, u"k00007;1");
   EXPECT_NE(Read(log).find("\t6b 30 30 30 30 37 3b 31\t[ k00007;1 ]\n"), std::string::npos) << Read(log);
 }

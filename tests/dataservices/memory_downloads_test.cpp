@@ -31,7 +31,7 @@ TEST_F(MemoryDownloadTest, AMegabyteOfFiscalMemoryArrivesAsTextLines) {
   EXPECT_GE(file.size(), 1u << 20);
   EXPECT_EQ(file, FiscalMemoryText());
   EXPECT_EQ(SentCodes(), "u");
-  EXPECT_FALSE(so->fp.ChannelBusy()) << "the line is free again";
+  EXPECT_FALSE(so->Device().ChannelBusy()) << "the line is free again";
   ASSERT_EQ(vp.progress.windows.size(), 1u);
   const auto& w = vp.progress.windows[0];
   EXPECT_EQ(w.caption, u"Downloading fiscal memory");
@@ -172,7 +172,7 @@ TEST_P(DownloadFailureTest, EndsWithTheCodeAndKeepsWhatWasWritten) {
   EXPECT_EQ(ResultCodeExtended(), 0);
   EXPECT_EQ(o.data, c.code) << "the result marks the file incomplete";
   EXPECT_EQ(o.text, c.text);
-  EXPECT_FALSE(so->fp.ChannelBusy());
+  EXPECT_FALSE(so->Device().ChannelBusy());
   EXPECT_EQ(vp.progress.OpenWindows(), 0);
   if (c.fault == Fault::kFullDisk) return;
   const std::string file = Slurp(path);
@@ -254,7 +254,7 @@ TEST_P(DownloadInputTest, RefusedWithTheCodeAndItsText) {
   // The window is made before the start command, after the input and the file were found good.
   EXPECT_EQ(vp.progress.windows.empty(), std::string(c.sent).empty());
   EXPECT_EQ(vp.progress.OpenWindows(), 0);
-  EXPECT_FALSE(so->fp.ChannelBusy());
+  EXPECT_FALSE(so->Device().ChannelBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,11 +284,11 @@ TEST_F(MemoryDownloadTest, AWindowThatCannotBeMadeSendsNothing) {
     EXPECT_EQ(o.text, u"User break") << request;
   }
   EXPECT_EQ(SentCodes(), "");
-  EXPECT_FALSE(so->fp.ChannelBusy());
+  EXPECT_FALSE(so->Device().ChannelBusy());
 }
 
 TEST_F(MemoryDownloadTest, AStartTheDeviceRefusesEndsTheFiscalMemoryWith262) {
-  ASSERT_EQ(so->fp.OpenNonFiscalReceipt(1, "0", false), 0);
+  ASSERT_EQ(so->Device().OpenNonFiscalReceipt(1, "0", false), 0);
   Mark();
   const auto o = Download(Kind::kFiscalMemory, Wide(folder.File("fm.txt")));
   EXPECT_EQ(o.data, 262);

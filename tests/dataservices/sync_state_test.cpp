@@ -49,7 +49,7 @@ class SyncStateTest : public testing::ServiceTest {
     int32_t rc = -1;
     so->OpenService(u"FiscalPrinter", kDevice, &vp.controlObject, &rc);
     ASSERT_EQ(rc, 0);
-    ASSERT_EQ(so->fp.serial().Open(9600, 1), 1);
+    ASSERT_EQ(so->Device().serial().Open(9600, 1), 1);
   }
   // The device reports these counters from now on.
   void DeviceReports(unsigned syncId, int items = 120, int clients = 15) {
@@ -71,7 +71,7 @@ class SyncStateTest : public testing::ServiceTest {
     uint16_t id = 0;
     int32_t items = 0, clients = 0;
     DeviceReports(1);
-    bool built = so->fp.ReadDeviceInformation(&id, &items, &clients) == 0;
+    bool built = so->Device().ReadDeviceInformation(&id, &items, &clients) == 0;
     device_.writes.clear();
     return built;
   }

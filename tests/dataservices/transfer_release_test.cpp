@@ -80,8 +80,8 @@ TEST_P(TransferReleaseTest, TheCallReturnsAndTheTransferEndsWithItsBreak) {
   // The release completed before DirectIO returned.
   EXPECT_EQ(Number(PIDX_Claimed), 0);
   EXPECT_EQ(Number(PIDX_DeviceEnabled), 0);
-  EXPECT_FALSE(so->fp.serial().IsOpen());
-  EXPECT_FALSE(so->fp.ChannelBusy());
+  EXPECT_FALSE(so->Device().serial().IsOpen());
+  EXPECT_FALSE(so->Device().ChannelBusy());
   EXPECT_EQ(so->Config().serviceOpen, c.call == Call::kRelease);
   EXPECT_EQ(vp.progress.OpenWindows(), 0);
 }

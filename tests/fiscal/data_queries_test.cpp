@@ -291,7 +291,7 @@ class RoQueryTest : public FiscalDeviceTest {
 };
 
 TEST_F(RoQueryTest, CountryLayoutIsSetAtOpenSoTheFirstVatReadUsesIt) {
-  EXPECT_EQ(so->fp.countryLayout(), 1);
+  EXPECT_EQ(so->Device().countryLayout(), 1);
   // Four rates in the "RO" answer; the fourth is read only with the country layout.
   model->EditState([](sim::DeviceState& s) { s.vatRates = {1900, 900, 500, 1100, 0, 0, 0, 0}; });
   int32_t rate = 0;
@@ -316,21 +316,21 @@ TEST_F(RoQueryTest, CurrentAndDailyTotalsReadWithTheCountryLayout) {
 }
 
 TEST_F(RoQueryTest, GetDataSetsTheCountryLayoutAgainOnEveryCall) {
-  so->fp.SetCountryLayout(false);
+  so->Device().SetCountryLayout(false);
   std::u16string data;
   int32_t optArgs = 0, rc = -1;
   so->GetData(99, &optArgs, &data, &rc);  // even an item that is refused
   EXPECT_EQ(rc, OPOS_E_NOEXIST);
-  EXPECT_EQ(so->fp.countryLayout(), 1);
+  EXPECT_EQ(so->Device().countryLayout(), 1);
 }
 
 TEST_F(FiscalDeviceTest, OtherCountriesUseTheOrdinaryLayout) {
-  EXPECT_EQ(so->fp.countryLayout(), 0);
-  so->fp.SetCountryLayout(true);
+  EXPECT_EQ(so->Device().countryLayout(), 0);
+  so->Device().SetCountryLayout(true);
   std::u16string data;
   int32_t optArgs = 0, rc = -1;
   so->GetData(28, &optArgs, &data, &rc);
-  EXPECT_EQ(so->fp.countryLayout(), 0);
+  EXPECT_EQ(so->Device().countryLayout(), 0);
 }
 
 }  // namespace

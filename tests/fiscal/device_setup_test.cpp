@@ -80,7 +80,7 @@ class LongLineTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    so->fp.SetIoLogPath(folder.File("io.log"));
+    so->Device().SetIoLogPath(folder.File("io.log"));
   }
   TempFolder folder;
 };
@@ -181,7 +181,7 @@ TEST_F(SetupTest, SwitchedOffGroupIsSentAsMinusOneAndNoLongerCounted) {
 }
 
 TEST_F(SetupTest, ConfiguredAccessCodeIsSent) {
-  so->fp.SetVatAccessCode("ABC123");  // as OpenService takes it from "VatAccessCode"
+  so->Device().SetVatAccessCode("ABC123");  // as OpenService takes it from "VatAccessCode"
   ASSERT_EQ(Call([&](int32_t* rc) { return so->SetVatValue(1, u"19", rc); }), OPOS_SUCCESS);
   EXPECT_NE(Call([&](int32_t* rc) { return so->SetVatTable(rc); }), OPOS_SUCCESS);  // the device wants its own
   EXPECT_EQ(Sent().at(1).data.substr(0, 7), "ABC123;");
@@ -269,7 +269,7 @@ TEST_F(SetupTest, PosNumberIsWrittenOnlyWhenItDiffers) {
   EXPECT_EQ(SentCodes(), "eEj");
   EXPECT_EQ(Sent()[1].data.substr(0, 5), "0012;");
   EXPECT_EQ(model->State().parameters.posNumber, 12u);
-  EXPECT_EQ(so->deviceParameters.posNumber, 1u);  // the claim's copy stays
+  EXPECT_EQ(so->Session().deviceParameters.posNumber, 1u);  // the claim's copy stays
 
   Mark();
   ASSERT_EQ(Call([&](int32_t* rc) { return so->SetPOSID(u"12", u"Operator 1", rc); }), OPOS_SUCCESS);

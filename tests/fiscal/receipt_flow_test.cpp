@@ -111,7 +111,7 @@ TEST_F(BgReceiptTest, DeferredPrintBitsFollowTheCurrentModesAtEveryOpening) {
   Mark();
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   EXPECT_EQ(Sent().at(0).data, "1;0     ;0;0;4");
-  EXPECT_EQ(so->fp.receiptFlags() & 0x21u, 0x20u);
+  EXPECT_EQ(so->Device().receiptFlags() & 0x21u, 0x20u);
 }
 
 class DeferredConfigTest : public CountryTest {
@@ -301,8 +301,8 @@ TEST_F(BgReceiptTest, FailedCloseLeavesTheReceiptPaid) {
 }
 
 TEST_F(BgReceiptTest, EndOfReceiptCommandFollowsTheCloseWhenTheParametersAskForIt) {
-  so->deviceParameters.posNumber = 3;
-  so->deviceParameters.param3 = 0;
+  so->Session().deviceParameters.posNumber = 3;
+  so->Session().deviceParameters.param3 = 0;
   ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
   ASSERT_NO_FATAL_FAILURE(SellAndPay());
   Mark();
@@ -319,8 +319,8 @@ TEST_F(BgReceiptTest, EndOfReceiptCommandFollowsTheCloseWhenTheParametersAskForI
 
 TEST_F(BgReceiptTest, NoEndOfReceiptCommandWithoutPosNumberOrWithTheOptionSet) {
   for (auto [pos, option] : {std::pair<uint16_t, uint32_t>{0, 0}, {3, 1}}) {
-    so->deviceParameters.posNumber = pos;
-    so->deviceParameters.param3 = option;
+    so->Session().deviceParameters.posNumber = pos;
+    so->Session().deviceParameters.param3 = option;
     ASSERT_EQ(Begin(FPTR_RT_SALES), OPOS_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(SellAndPay());
     Mark();
