@@ -99,8 +99,6 @@ class DataTransfers {
   // number as text in *request, or a nonzero result (2: bad fields or no slot).
   int32_t AddOrUpdateClient(std::string* request);
 
-  const TransferContext& context() const { return context_; }
-
  private:
   TransferContext context_;
 };
