@@ -50,7 +50,7 @@ CFiscalPrinterObject::CFiscalPrinterObject(IUnknown* outer, COPOSFiscalPrinter* 
 CFiscalPrinterObject::~CFiscalPrinterObject() {
   // The service object may outlive this wrapper (a pending completion holds it); from here
   // on it finds no control object, and completions already under way finish first.
-  so_->controlObject.store(nullptr);
+  so_->DetachControlObject();
   control_.Attach(nullptr);
   COPOSFiscalPrinter::WaitForOutputTasks(kCompletionDrainMs);
   so_->Release();

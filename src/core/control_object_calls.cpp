@@ -16,7 +16,7 @@ int32_t LookUp(ControlObject* co, const std::u16string& name, int32_t* dispId) {
 }  // namespace
 
 int32_t COPOSFiscalPrinter::InvokeControlObject(const std::u16string& name, ControlObjectArg* args, size_t count) {
-  ControlObject* co = controlObject.load();
+  ControlObject* co = controlObject_.load();
   int32_t dispId = 0;
   const int32_t hr = LookUp(co, name, &dispId);
   if (hr != kHrOk) return hr;
@@ -34,7 +34,7 @@ void COPOSFiscalPrinter::FireOutputComplete(int32_t OutputID) {
 }
 
 int32_t COPOSFiscalPrinter::FireError(int32_t ResultCode, int32_t ResultCodeExtended, int32_t* ErrorResponse) {
-  ControlObject* co = controlObject.load();
+  ControlObject* co = controlObject_.load();
   int32_t dispId = 0;
   const int32_t hr = LookUp(co, u"SOError", &dispId);
   // The error state holds from here on, whether or not the control object can be told.

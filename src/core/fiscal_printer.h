@@ -122,9 +122,10 @@ class COPOSFiscalPrinter {
 
   // ---- Host interface --------------------------------------------------------------------
   // For a host that plays the control object (fptr) or wraps the object (the public API's
-  // library). The views (DeviceExchangeCount, LastDeviceResult, DevicePaymentName) change
-  // nothing in the object, so DirectIO function 7 and the properties stay as the calls left
-  // them; ClearLastDeviceResult and SetDeviceBusyTimeoutMs change only what they name.
+  // library, the COM server). The views (DeviceExchangeCount, LastDeviceResult,
+  // DevicePaymentName) change nothing in the object, so DirectIO function 7 and the
+  // properties stay as the calls left them; ClearLastDeviceResult, SetDeviceBusyTimeoutMs and
+  // DetachControlObject change only what they name.
   //
   // The number of command exchanges with the device so far (every command frame sent, by
   // any thread, the status monitor's included). A host reads it before and after a call: a
@@ -144,6 +145,9 @@ class COPOSFiscalPrinter {
   std::string DevicePaymentName(uint32_t type) const {
     return type < 7 ? session_.paymentNames.names[type] : std::string();
   }
+  // Detaches the control object given to OpenService: from here on no event reaches it (a
+  // host whose control object goes away before the service object does).
+  void DetachControlObject() { controlObject_.store(nullptr); }
 
   // ---- Internal operations (used across subsystems and by tests) -------------------------
   Platform& platform() { return platform_; }
@@ -333,10 +337,14 @@ class COPOSFiscalPrinter {
   // format applied to the arguments (printf rules). Never fails the caller.
   [[gnu::format(printf, 2, 3)]] void LogOperation(const char* format, ...);
 
+  // The control object the events go to (OpenService attaches the one it is given;
+  // nullptr: none, every event then fails its name lookup).
+  void AttachControlObject(ControlObject* co) { controlObject_.store(co); }
+  ControlObject* AttachedControlObject() const { return controlObject_.load(); }
+ private:
   // The control object's dispatch, stored by OpenService; borrowed, never reference counted.
   // Atomic because the monitor and completion threads read it.
-  std::atomic<ControlObject*> controlObject{nullptr};
- private:
+  std::atomic<ControlObject*> controlObject_{nullptr};
 
   // ---- fiscal ----------------------------------------------------------------------------
  public:

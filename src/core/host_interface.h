@@ -7,10 +7,12 @@
 //                           its host section: DeviceExchangeCount, LastDeviceResult and
 //                           DevicePaymentName (read-only views that change nothing in the
 //                           object), ClearLastDeviceResult (forgets the last exchange's device
-//                           result before a call, as a host that reports it per call does) and
+//                           result before a call, as a host that reports it per call does),
 //                           SetDeviceBusyTimeoutMs (the link's limit for a device that keeps
-//                           answering "wait"); WaitForOutputTasks and WaitForObjectsGone, for a
-//                           host that takes the platform away
+//                           answering "wait") and DetachControlObject (no event reaches the
+//                           control object any more: the COM server's wrapper going away);
+//                           WaitForOutputTasks and WaitForObjectsGone, for a host that takes
+//                           the platform away
 //   core/interface_table.h  the methods by name and DISPID, with typed arguments
 //   core/pidx.h, core/opos_constants.h   the property indexes and the OPOS numbers
 //   this header             the configuration rules: the readers the service object reads its

@@ -37,7 +37,7 @@ int32_t COPOSFiscalPrinter::OpenService(const std::u16string& DeviceClass, const
   // Every value read below comes from one reading of each configuration file.
   ConfigReadBatch readBatch(platform_.config);
   // The control object's dispatch is borrowed, not referenced; the device name names the key.
-  controlObject.store(pDispatch);
+  AttachControlObject(pDispatch);
   deviceNameText_ = DeviceName.substr(0, kMaxDeviceNameLength);
   config_.serviceOpen = false;  // until this OpenService has succeeded
 

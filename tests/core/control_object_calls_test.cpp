@@ -79,7 +79,7 @@ TEST_F(ControlObjectCallsTest, UnknownErrorNameStillSetsErrorState) {
 }
 
 TEST_F(ControlObjectCallsTest, NoControlObjectStillSetsErrorState) {
-  so->controlObject = nullptr;
+  so->AttachControlObject(nullptr);
   int32_t response = OPOS_ER_CLEAR;
   EXPECT_EQ(so->FireError(111, 0, &response), COPOSFiscalPrinter::kHrNoControlObject);
   EXPECT_EQ(Number(PIDX_State), OPOS_S_ERROR);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, StatusEventsWithoutControlObjectStillUpdateProperties) {
-  so->controlObject = nullptr;
+  so->AttachControlObject(nullptr);
   so->ApplyDeviceStatus(0x20, 0, 0x08, 0);
   EXPECT_EQ(Number(PIDXFptr_CoverOpen), 1);
   EXPECT_EQ(Number(PIDXFptr_RecEmpty), 1);

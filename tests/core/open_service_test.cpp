@@ -343,10 +343,10 @@ TEST_F(OpenServiceTest, EarlierFailureStaysTheOpenResult) {
 }
 
 TEST_F(OpenServiceTest, KeepsDispatchAndDeviceNameCutTo255) {
-  so->controlObject = nullptr;
+  so->AttachControlObject(nullptr);
   std::u16string longName(300, u'D');
   Open(longName);
-  EXPECT_EQ(so->controlObject.load(), &vp.controlObject);
+  EXPECT_EQ(so->AttachedControlObject(), &vp.controlObject);
   EXPECT_EQ(so->PropertyString(PIDX_DeviceName), longName.substr(0, 255));
 }
 

@@ -27,7 +27,7 @@ class ServiceTest : public ::testing::Test {
   explicit ServiceTest(Clock* clock = nullptr) : vp(clock) {}
   void SetUp() override {
     so = COPOSFiscalPrinter::Create(vp.platform());
-    so->controlObject = &vp.controlObject;
+    so->AttachControlObject(&vp.controlObject);
   }
   void TearDown() override {
     if (so) so->Release();
