@@ -20,6 +20,7 @@
 // dropping a reference on the object (the monitor holds one across its events), and the
 // configuration's status monitor period. It knows nothing else of the service object; the
 // object holds it and hands it out through Session() (the protocol object through Device()).
+// It is a target of its own (fptr_session): core/fiscal_printer.h is not in its include root.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
