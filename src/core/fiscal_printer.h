@@ -192,7 +192,10 @@ class COPOSFiscalPrinter {
   void ReportError(int32_t* pRC, int32_t code);
   void ReportExtendedError(int32_t* pRC, int32_t ext);
 
-  // core: the remaining internal operations of each subsystem follow, one block each.
+  // core: the remaining internal operations of each subsystem follow, one block each. In each
+  // block the operations that code outside the class uses (the subsystems' own functions,
+  // DirectIO's, the tests) are public; those only the class's member functions call are
+  // private.
 
  private:
   explicit COPOSFiscalPrinter(Platform& platform);
@@ -237,13 +240,14 @@ class COPOSFiscalPrinter {
   // Values of the device key (docs/configuration.md), read through the readers' rules:
   // only a DWORD counts as a number; a string longer than bufferBytes (with its terminator)
   // counts as absent.
-  int32_t ReadRegistryDword(const std::u16string& valueName, int32_t defaultValue);
   bool ReadRegistryString(const std::u16string& valueName, size_t bufferBytes, std::u16string* text);
   // Country compared without regard to case ("BA", "BG", ...).
   bool IsCountry(const std::u16string& code) const { return config_.IsCountry(code); }
   // Releases the named marker of OpenService (Close does this).
   void ReleasePortMarker();
  private:
+  // The device key's numbers, read through the same rules as ReadRegistryString.
+  int32_t ReadRegistryDword(const std::u16string& valueName, int32_t defaultValue);
   ServiceConfiguration config_;
 
   // ---- core: lifecycle and status monitors -----------------------------------------------
@@ -272,10 +276,10 @@ class COPOSFiscalPrinter {
     COPOSFiscalPrinter& so_;
     bool outer_;
   };
-  // True once a release or a close asked the running transfer to stop (its user break).
-  bool TransferStopRequested() const { return session_.TransferStopRequested(); }
 
  private:
+  // True once a release or a close asked the running transfer to stop (its user break).
+  bool TransferStopRequested() const { return session_.TransferStopRequested(); }
   // Takes a reference unless the last one is already gone (destruction under way); the
   // status monitor holds one across its events.
   bool TryAddRef();
@@ -310,10 +314,6 @@ class COPOSFiscalPrinter {
   bool CheckPaperAndCover(int32_t fallback, OposResult* out);
   // Cover and paper bits of the four status bytes -> properties and StatusUpdate events.
   void ApplyDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3);
-  // The first half of ApplyDeviceStatus: writes the properties and gives the events due, in
-  // their order, for the caller to fire.
-  StatusEvents WriteDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3);
-  void FireStatusEvents(const StatusEvents& events);
   // Calls a control-object method by name: fresh name lookup, then the call. Returns the
   // HRESULT of the failed lookup or of the call.
   int32_t InvokeControlObject(const std::u16string& name, ControlObjectArg* args, size_t count);
@@ -326,8 +326,6 @@ class COPOSFiscalPrinter {
   // Last step of every output method: reports rc/ext directly, or with AsyncMode set answers
   // success at once and delivers the outcome as an event 100 ms later on its own thread.
   void CompleteOutput(int32_t* pRC, int32_t rc, int32_t ext);
-  // Body of the completion thread; releases the record's reference when done.
-  static void OutputCompletionTask(OutputCompletion record);
   // Completion threads of all service objects that have not finished yet.
   static int RunningOutputTasks();
   // Blocks until no completion thread runs or timeoutMs of real time passed; true when none runs.
@@ -342,6 +340,12 @@ class COPOSFiscalPrinter {
   void AttachControlObject(ControlObject* co) { controlObject_.store(co); }
   ControlObject* AttachedControlObject() const { return controlObject_.load(); }
  private:
+  // The first half of ApplyDeviceStatus: writes the properties and gives the events due, in
+  // their order, for the caller to fire.
+  StatusEvents WriteDeviceStatus(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3);
+  void FireStatusEvents(const StatusEvents& events);
+  // Body of the completion thread; releases the record's reference when done.
+  static void OutputCompletionTask(OutputCompletion record);
   // The control object's dispatch, stored by OpenService; borrowed, never reference counted.
   // Atomic because the monitor and completion threads read it.
   std::atomic<ControlObject*> controlObject_{nullptr};
@@ -358,7 +362,25 @@ class COPOSFiscalPrinter {
   // Prints a text as device text lines (print-text command per line); 0, or the result of
   // the first line that failed.
   int32_t PrintTextBlock(const std::u16string& text);
-  // Print PreLine / PostLine when CapPostPreLine allows it, then empty the property.
+
+  // Item lines (fiscal/item_lines.cpp, fiscal/item_text.cpp).
+  // VatInfo -> VAT group 0..8, or -1 for a VatInfo no group stands for ("BG": low four bits 0
+  // but VatInfo not 0).
+  int32_t MapVatInfo(int32_t VatInfo) const;
+  // The device text of an item line: the description cut so that "/unit" fits in
+  // DescriptionLength characters (the unit itself is cut when it alone is too long).
+  std::string BuildItemText(const std::u16string& Description, const std::u16string& UnitName);
+  // The item number a description carries after ItemCodePrefix: 0 without a prefix
+  // configured, -1 when the description does not carry one (or an unknown bar code).
+  int32_t ItemCodeLookup(const std::u16string& Description);
+
+  // Totals and payments (fiscal/totals_payments.cpp).
+  // Payment type 0..6 whose device name equals the text (ASCII case ignored), or 255.
+  uint32_t MatchPaymentName(const std::u16string& text);
+ private:
+  // The steps only the fiscal methods take.
+  // Receipt flow: print PreLine / PostLine when CapPostPreLine allows it, then empty the
+  // property.
   void PrintPreLine();
   void PrintPostLine();
   // Empties PostLine without printing it (the failure paths of the line methods).
@@ -371,17 +393,7 @@ class COPOSFiscalPrinter {
   uint32_t ReceiptOperatorNumber() const;
   std::string ReceiptOperatorPassword() const;
 
-  // Item lines (fiscal/item_lines.cpp, fiscal/item_text.cpp).
-  // VatInfo -> VAT group 0..8, or -1 for a VatInfo no group stands for ("BG": low four bits 0
-  // but VatInfo not 0).
-  int32_t MapVatInfo(int32_t VatInfo) const;
-  // The device text of an item line: the description cut so that "/unit" fits in
-  // DescriptionLength characters (the unit itself is cut when it alone is too long).
-  std::string BuildItemText(const std::u16string& Description, const std::u16string& UnitName);
-  // The item number a description carries after ItemCodePrefix: 0 without a prefix
-  // configured, -1 when the description does not carry one (or an unknown bar code).
-  int32_t ItemCodeLookup(const std::u16string& Description);
-  // The shared body of the item voids and line refunds; price is a CY value.
+  // Item lines: the shared body of the item voids and line refunds; price is a CY value.
   void VoidItemLine(const std::u16string& UnitName, const std::u16string& Description, int32_t VatInfo,
                     int32_t Quantity, int64_t price, int32_t* pRC);
 
@@ -396,22 +408,18 @@ class COPOSFiscalPrinter {
   // replaced whole); any problem leaves the file as it was.
   void UpdateItemFilePrice(int32_t n, double p);
 
-  // Totals and payments (fiscal/totals_payments.cpp).
-  // Payment type 0..6 whose device name equals the text (ASCII case ignored), or 255.
-  uint32_t MatchPaymentName(const std::u16string& text);
-  // The payment command for type k and amount x with the configured change type.
+  // Totals and payments: the payment command for type k and amount x with the configured change type.
   int32_t MakePayment(uint32_t k, double x);
- private:
+
   std::unique_ptr<ReceiptState> receipts_;
 
- public:
   // Data queries and device setup (fiscal/data_queries.cpp, fiscal/device_setup.cpp).
   // Reads the VAT rates into the cache (Receipt().VatRateTable) when not loaded yet
   // (NumVatRates := the rates in use); returns Receipt().vatRatesLoaded.
   int32_t EnsureVatRates();
   // The answer layout of the protocol object from Country: 1 for "RO" and "MD", else 0.
   void SetCountryLayout();
- private:
+
   // ---- dataservices ----------------------------------------------------------------------
  public:
   // The data services component (dataservices/data_services.h): the PC item and client
