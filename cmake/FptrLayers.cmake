@@ -18,27 +18,53 @@
 # library <target>_headers, part of the build), so that a header no source of the target
 # includes, as a header-only component's, still cannot include what its root leaves out.
 # A header-only component is an INTERFACE library: its root is given to what links it.
+#
+#   fptr_layer_includes(<target> PRIVATE <entry>...)
+#   fptr_public_includes(<target> <entry>...)
+#
+# A target whose users may see less than it does itself (the service object, whose hosts see
+# its host interface only) keeps its root PRIVATE and gives them a second root,
+# build/layers/<target>-public/, with what they may include of it.
 function(fptr_layer_includes target)
-  set(root ${CMAKE_BINARY_DIR}/layers/${target})
-  fptr_include_root(${root} ${CMAKE_SOURCE_DIR}/src ${ARGN})
+  set(entries ${ARGN})
+  set(scope PUBLIC)
+  list(GET entries 0 first)
+  if(first STREQUAL "PRIVATE")
+    list(REMOVE_AT entries 0)
+    set(scope PRIVATE)
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${target} INTERFACE ${root})
-  else()
-    target_include_directories(${target} PUBLIC ${root})
+    set(scope INTERFACE)
   endif()
+  fptr_target_root(${target} ${target} ${scope} ${entries})
+endfunction()
+
+function(fptr_public_includes target)
+  fptr_target_root(${target} ${target}-public PUBLIC ${ARGN})
+endfunction()
+
+# The root build/layers/<name>/ with the entries, given to the target in the scope, and the
+# object library <name>_headers that compiles each single header of it on its own.
+function(fptr_target_root target name scope)
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  fptr_include_root(${root} ${CMAKE_SOURCE_DIR}/src ${ARGN})
+  target_include_directories(${target} ${scope} ${root})
   set(checks "")
   foreach(entry ${ARGN})
     if(entry MATCHES "\\.h$")
-      string(MAKE_C_IDENTIFIER ${entry} name)
-      set(check ${root}.headers/${name}.cpp)
+      string(MAKE_C_IDENTIFIER ${entry} check_name)
+      set(check ${root}.headers/${check_name}.cpp)
       file(CONFIGURE OUTPUT ${check} CONTENT "// Compiles ${entry} on its own with the include roots of ${target}.\n#include \"${entry}\"\n")
       list(APPEND checks ${check})
     endif()
   endforeach()
   if(checks)
-    add_library(${target}_headers OBJECT ${checks})
-    target_link_libraries(${target}_headers PRIVATE ${target})
+    add_library(${name}_headers OBJECT ${checks})
+    target_link_libraries(${name}_headers PRIVATE ${target})
+    if(scope STREQUAL "PRIVATE")
+      target_include_directories(${name}_headers PRIVATE ${root})
+    endif()
   endif()
 endfunction()
 
