@@ -149,15 +149,21 @@ class COPOSFiscalPrinter {
   // host whose control object goes away before the service object does).
   void DetachControlObject() { controlObject_.store(nullptr); }
 
-  // ---- Internal operations (used across subsystems and by tests) -------------------------
-  Platform& platform() { return platform_; }
-
+  // Completion threads of all service objects that have not finished yet.
+  static int RunningOutputTasks();
+  // Blocks until no completion thread runs or timeoutMs of real time passed; true when none runs.
+  static bool WaitForOutputTasks(uint32_t timeoutMs);
   // Blocks until every service object of the process is destroyed and the monitor threads
   // that outlived theirs are joined, or timeoutMs of real time passed; true when none is
   // left. An object whose last reference was held by its status monitor across an event is
   // destroyed on that monitor's thread once the event returns, a moment after the caller's
   // own Release: a host waits here before it takes the platform away.
   static bool WaitForObjectsGone(uint32_t timeoutMs) { return DeviceSession::WaitForObjectsGone(timeoutMs); }
+
+  // ---- Internal operations ---------------------------------------------------------------
+  // For the subsystems' own functions (DirectIO's, the fiscal steps) and the tests; no host
+  // uses them.
+  Platform& platform() { return platform_; }
 
   // The device session component (core/device_session.h): the protocol object, the claim's
   // readouts, the release steps, the status monitor and the transfer scope state.
@@ -326,10 +332,6 @@ class COPOSFiscalPrinter {
   // Last step of every output method: reports rc/ext directly, or with AsyncMode set answers
   // success at once and delivers the outcome as an event 100 ms later on its own thread.
   void CompleteOutput(int32_t* pRC, int32_t rc, int32_t ext);
-  // Completion threads of all service objects that have not finished yet.
-  static int RunningOutputTasks();
-  // Blocks until no completion thread runs or timeoutMs of real time passed; true when none runs.
-  static bool WaitForOutputTasks(uint32_t timeoutMs);
 
   // Appends "<local time>\t<DeviceName>\t<message>" to the operation log, the message being
   // format applied to the arguments (printf rules). Never fails the caller.

@@ -11,8 +11,9 @@
 //                           SetDeviceBusyTimeoutMs (the link's limit for a device that keeps
 //                           answering "wait") and DetachControlObject (no event reaches the
 //                           control object any more: the COM server's wrapper going away);
-//                           WaitForOutputTasks and WaitForObjectsGone, for a host that takes
-//                           the platform away
+//                           RunningOutputTasks, WaitForOutputTasks and WaitForObjectsGone,
+//                           for a host that unloads or takes the platform away once no
+//                           completion thread and no object is left
 //   core/interface_table.h  the methods by name and DISPID, with typed arguments
 //   core/pidx.h, core/opos_constants.h   the property indexes and the OPOS numbers
 //   this header             the configuration rules: the readers the service object reads its
